@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TKeyColumns = std::vector<std::string>;
+
+// One key column's value of one row in its text form. Kind tells how the delete statement
+// must write it: integers bare, text as a quoted literal, NULL as "is null".
+struct TKeyValue {
+  enum class TKind : std::uint8_t { Integer, Text, Null };
+  std::string Text;  // empty for NULL
+  TKind Kind = TKind::Null;
+
+  bool IsNull() const { return Kind == TKind::Null; }
+  friend bool operator==(const TKeyValue&, const TKeyValue&) = default;
+};
+
+// Element i belongs to key column i.
+using TKeyValues = std::vector<TKeyValue>;

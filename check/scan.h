@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+#include "interfaces.h"
+#include "keyvalues.h"
+
+// The key columns joined by the separator, nothing before the first or after the last.
+std::string JoinKeyFields(const std::string& separator, const TKeyColumns& keys);
+
+// The key columns' values of the row source's current row, in key-column order.
+TKeyValues DetailKeyValues(const IKeySet& rowSource, const TKeyColumns& keys);
+
+// "delete from <detail> where <col> = <value> and ...;" naming exactly one key pair.
+std::string DeleteStatement(const std::string& detailTable, const TKeyColumns& keys,
+                            const TKeyValues& values);
+
+// part * 100 / whole, truncated; the product is formed in 64 bits.
+int Percent(int part, int whole);
+
+// "Analisando item <row> de <count>    <percent>%"
+std::string StatusText(int row, int count);
+
+struct TScanComponents {
+  IQuery& QMAS;
+  IQuery& QDET;
+  IKeySet& cdsMAS;
+  IKeySet& cdsDET;
+};
+
+// Lists a delete statement for every detail key pair missing from the master table.
+// However it ends, QMAS, QDET, cdsMAS and cdsDET are closed, in that order.
+void CheckRelation(IScanView& view, const TScanComponents& c, const std::string& masterTable,
+                   const std::string& detailTable, const TKeyColumns& keys);
