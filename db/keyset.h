@@ -50,6 +50,7 @@ class TClientDataSet : public IKeySet {
   void LoadRows(IRowSource& source);
 
  private:
+  friend class TDataSetProvider;
   struct Column {
     std::string Name;
     TFieldType Type = TFieldType::Integer;
@@ -99,6 +100,7 @@ class TDataSetProvider {
   void Reset();
 
  private:
+  void Abandon(TClientDataSet& target);
   std::string name_;
 };
 

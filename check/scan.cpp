@@ -1,0 +1,121 @@
+#include "scan.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+void AppendNumber(std::string& out, long long value) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  (void)ec;
+  out.append(buf, end);
+}
+
+// A text key as an SQL string literal: quotes doubled, so no stored value can change the
+// statement's meaning.
+void AppendLiteral(std::string& out, const std::string& text) {
+  out += '\'';
+  for (char ch : text) {
+    if (ch == '\'') out += '\'';
+    out += ch;
+  }
+  out += '\'';
+}
+
+void LoadKeySet(IQuery& query, IKeySet& keySet, const std::string& table,
+                const std::string& selectList, const std::string& indexFields) {
+  query.SetSQL("select distinct " + selectList + " from " + table + " order by " + selectList);
+  keySet.Open();
+  keySet.ClearIndexDefs();
+  keySet.AddIndexDef("pk", indexFields, ixUnique);
+  keySet.SetIndexName("pk");
+  keySet.First();
+}
+
+void CloseAll(const TScanComponents& c) {
+  c.QMAS.Close();
+  c.QDET.Close();
+  c.cdsMAS.Close();
+  c.cdsDET.Close();
+}
+
+}  // namespace
+
+std::string JoinKeyFields(const std::string& separator, const TKeyColumns& keys) {
+  std::string list;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    list += keys[i];
+    if (i + 1 < keys.size()) list += separator;
+  }
+  return list;
+}
+
+TKeyValues DetailKeyValues(const IKeySet& rowSource, const TKeyColumns& keys) {
+  TKeyValues values(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) values[i] = rowSource.FieldAsText(keys[i]);
+  return values;
+}
+
+std::string DeleteStatement(const std::string& detailTable, const TKeyColumns& keys,
+                            const TKeyValues& values) {
+  std::string s = "delete from ";
+  s += detailTable;
+  s += " where ";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    s += keys[i];
+    const TKeyValue& v = values[i];
+    switch (v.Kind) {
+      case TKeyValue::TKind::Null: s += " is null"; break;
+      case TKeyValue::TKind::Text: s += " = "; AppendLiteral(s, v.Text); break;
+      case TKeyValue::TKind::Integer: s += " = "; s += v.Text; break;
+    }
+    if (i + 1 < keys.size()) s += " and ";
+  }
+  s += ';';
+  return s;
+}
+
+int Percent(int part, int whole) {
+  return static_cast<int>(static_cast<std::int64_t>(part) * 100 / whole);
+}
+
+std::string StatusText(int row, int count) {
+  std::string s = "Analisando item ";
+  AppendNumber(s, row);
+  s += " de ";
+  AppendNumber(s, count);
+  s += "    ";
+  AppendNumber(s, Percent(row, count));
+  s += '%';
+  return s;
+}
+
+void CheckRelation(IScanView& view, const TScanComponents& c, const std::string& masterTable,
+                   const std::string& detailTable, const TKeyColumns& keys) {
+  const std::string selectList = JoinKeyFields(",", keys);
+  const std::string indexFields = JoinKeyFields(";", keys);
+  try {
+    LoadKeySet(c.QMAS, c.cdsMAS, masterTable, selectList, indexFields);
+    LoadKeySet(c.QDET, c.cdsDET, detailTable, selectList, indexFields);
+
+    view.SetProgressPosition(0);
+    view.SetProgressMin(0);
+    view.SetProgressMax(c.cdsDET.RecordCount());
+
+    while (view.RunFlag() && !c.cdsDET.Eof()) {
+      view.SetStatusCaption(StatusText(c.cdsDET.RecNo(), c.cdsDET.RecordCount()));
+      view.ProcessMessages();
+      const TKeyValues values = DetailKeyValues(c.cdsDET, keys);
+      if (!c.cdsMAS.Locate(indexFields, values))
+        view.AppendResultLine(DeleteStatement(detailTable, keys, values));
+      view.SetProgressPosition(view.ProgressPosition() + 1);
+      view.ProcessMessages();
+      c.cdsDET.Next();
+    }
+  } catch (...) {
+    CloseAll(c);
+    throw;
+  }
+  CloseAll(c);
+}

@@ -1,0 +1,422 @@
+#include "keyset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <numeric>
+
+#include "errors.h"
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
+    if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsIntegerType(TFieldType t) {
+  return t == TFieldType::SmallInt || t == TFieldType::Integer || t == TFieldType::BigInt;
+}
+
+template <typename T>
+int Sign(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+TClientDataSet::TClientDataSet(std::string name) : name_(std::move(name)) {}
+TClientDataSet::~TClientDataSet() = default;
+
+void TClientDataSet::Open() {
+  if (active_) return;
+  if (!provider_) throw EDatabaseError(name_ + ": Provedor '" + ProviderName + "' não encontrado");
+  provider_->Fill(*this);
+}
+
+void TClientDataSet::LoadRows(IRowSource& source) {
+  Clear();
+  const std::vector<TFieldDesc>& fields = source.Fields();
+  for (const TFieldDesc& f : fields)
+    if (f.Type == TFieldType::Unsupported)
+      throw EDatabaseError(name_ + ": Campo '" + f.Name + "' de tipo " + f.TypeName +
+                           " não suportado");
+  columns_.resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    columns_[i].Name = fields[i].Name;
+    columns_[i].Type = fields[i].Type;
+  }
+
+  std::size_t rows = 0;
+  while (source.Next()) {
+    if (rows == static_cast<std::size_t>(INT_MAX)) {
+      Clear();
+      throw EDatabaseError(name_ + ": mais de " + std::to_string(INT_MAX) + " linhas");
+    }
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      Column& c = columns_[i];
+      const int col = static_cast<int>(i);
+      const bool null = source.IsNull(col);
+      if (null && c.Null.size() < rows) c.Null.assign(rows, 0);  // first NULL of the column
+      if (null || !c.Null.empty()) c.Null.push_back(null ? 1 : 0);
+      switch (c.Type) {
+        case TFieldType::SmallInt:
+        case TFieldType::Integer:
+          c.I32.push_back(null ? 0 : static_cast<std::int32_t>(source.AsInteger(col)));
+          break;
+        case TFieldType::BigInt:
+          c.I64.push_back(null ? 0 : source.AsInteger(col));
+          break;
+        default:
+          c.Text.emplace_back(null ? std::string_view() : source.AsText(col));
+          break;
+      }
+    }
+    ++rows;
+  }
+  for (Column& c : columns_) {
+    c.I32.shrink_to_fit();
+    c.I64.shrink_to_fit();
+    c.Text.shrink_to_fit();
+    c.Null.shrink_to_fit();
+  }
+  rowCount_ = rows;
+}
+
+void TClientDataSet::Clear() {
+  columns_.clear();
+  rowCount_ = 0;
+  indexColumns_.clear();
+  order_.clear();
+  order_.shrink_to_fit();
+  position_ = 0;
+  eof_ = true;
+  locateFields_.clear();
+  locateColumns_.clear();
+  finger_ = 0;
+}
+
+void TClientDataSet::Close() {
+  const bool wasActive = active_;
+  active_ = false;
+  Clear();
+  if (wasActive && provider_) provider_->Reset();
+}
+
+void TClientDataSet::ClearIndexDefs() { indexDefs_.clear(); }
+
+void TClientDataSet::AddIndexDef(const std::string& name, const std::string& fields,
+                                 unsigned options) {
+  indexDefs_.push_back({name, fields, options});
+}
+
+void TClientDataSet::SetIndexName(const std::string& name) {
+  if (name.empty()) {
+    indexName_.clear();
+    indexColumns_.clear();
+    order_.clear();
+    position_ = 0;
+    return;
+  }
+  auto def = std::find_if(indexDefs_.begin(), indexDefs_.end(),
+                          [&](const TIndexDef& d) { return SameName(d.Name, name); });
+  if (def == indexDefs_.end())
+    throw EDatabaseError(name_ + ": Índice '" + name + "' não encontrado");
+  if (active_) BuildIndex(*def);
+  indexName_ = def->Name;
+}
+
+void TClientDataSet::BuildIndex(const TIndexDef& def) {
+  std::vector<int> columns = ParseFields(def.Fields);
+  indexColumns_.clear();
+  order_.clear();
+  indexColumns_ = std::move(columns);
+  position_ = 0;
+  finger_ = 0;
+
+  // A select with "order by" on the same columns usually delivers the rows in index order
+  // already; then the stored order serves and no permutation is held.
+  bool sorted = true;
+  for (std::size_t i = 1; i < rowCount_ && sorted; ++i)
+    sorted = CompareRows(static_cast<std::uint32_t>(i - 1), static_cast<std::uint32_t>(i)) < 0 ||
+             (!(def.Options & ixUnique) &&
+              CompareRows(static_cast<std::uint32_t>(i - 1), static_cast<std::uint32_t>(i)) == 0);
+  if (!sorted) {
+    order_.resize(rowCount_);
+    std::iota(order_.begin(), order_.end(), 0u);
+    std::stable_sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return CompareRows(a, b) < 0;
+    });
+  }
+  if (def.Options & ixUnique) {
+    for (std::size_t i = 1; i < rowCount_; ++i) {
+      if (CompareRows(RowAt(i - 1), RowAt(i)) == 0) {
+        indexColumns_.clear();
+        order_.clear();
+        indexName_.clear();
+        throw EDatabaseError(name_ + ": Chave duplicada no índice '" + def.Name + "'");
+      }
+    }
+  }
+}
+
+std::uint32_t TClientDataSet::RowAt(std::size_t position) const {
+  return order_.empty() ? static_cast<std::uint32_t>(position) : order_[position];
+}
+
+bool TClientDataSet::IsNullAt(const Column& c, std::uint32_t row) const {
+  return !c.Null.empty() && c.Null[row] != 0;
+}
+
+// NULL sorts before every value, as in Firebird's ascending order.
+int TClientDataSet::CompareRows(std::uint32_t a, std::uint32_t b) const {
+  for (int ci : indexColumns_) {
+    const Column& c = columns_[ci];
+    const bool na = IsNullAt(c, a), nb = IsNullAt(c, b);
+    if (na || nb) {
+      if (na && nb) continue;
+      return na ? -1 : 1;
+    }
+    int s;
+    switch (c.Type) {
+      case TFieldType::SmallInt:
+      case TFieldType::Integer: s = Sign(c.I32[a], c.I32[b]); break;
+      case TFieldType::BigInt: s = Sign(c.I64[a], c.I64[b]); break;
+      default: s = c.Text[a].compare(c.Text[b]); s = s < 0 ? -1 : (s > 0 ? 1 : 0); break;
+    }
+    if (s != 0) return s;
+  }
+  return 0;
+}
+
+void TClientDataSet::First() {
+  position_ = 0;
+  eof_ = rowCount_ == 0;
+}
+
+void TClientDataSet::Next() {
+  if (position_ + 1 < rowCount_)
+    ++position_;
+  else
+    eof_ = true;
+}
+
+int TClientDataSet::RecNo() const {
+  return rowCount_ == 0 ? 0 : static_cast<int>(position_ + 1);
+}
+
+int TClientDataSet::FindColumn(const std::string& name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (SameName(columns_[i].Name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+int TClientDataSet::ColumnOrFail(const std::string& name) const {
+  const int i = FindColumn(name);
+  if (i < 0) throw EDatabaseError(name_ + ": Campo '" + name + "' não encontrado");
+  return i;
+}
+
+std::vector<int> TClientDataSet::ParseFields(const std::string& fields) const {
+  std::vector<int> columns;
+  std::size_t start = 0;
+  while (start <= fields.size()) {
+    std::size_t end = fields.find(';', start);
+    if (end == std::string::npos) end = fields.size();
+    columns.push_back(ColumnOrFail(fields.substr(start, end - start)));
+    start = end + 1;
+  }
+  return columns;
+}
+
+TKeyValue TClientDataSet::FieldAsText(const std::string& column) const {
+  const Column& c = columns_[ColumnOrFail(column)];
+  if (rowCount_ == 0) return {};
+  const std::uint32_t row = RowAt(position_);
+  if (IsNullAt(c, row)) return {};
+  TKeyValue v;
+  switch (c.Type) {
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::BigInt: {
+      char buf[24];
+      const long long n = c.Type == TFieldType::BigInt ? c.I64[row] : c.I32[row];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+      (void)ec;
+      v.Text.assign(buf, end);
+      v.Kind = TKeyValue::TKind::Integer;
+      break;
+    }
+    default:
+      v.Text = c.Text[row];
+      v.Kind = TKeyValue::TKind::Text;
+      break;
+  }
+  return v;
+}
+
+namespace {
+
+// One look-up value, converted to its column's type.
+struct Probe {
+  std::int64_t Number = 0;
+  std::string_view Text;
+};
+
+bool ParseInteger(const std::string& text, TFieldType type, std::int64_t& out) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first == last) return false;
+  auto [end, ec] = std::from_chars(first, last, out);
+  if (ec != std::errc() || end != last) return false;
+  if (type != TFieldType::BigInt && (out < INT32_MIN || out > INT32_MAX)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values) {
+  if (fields != locateFields_ || locateColumns_.empty()) {
+    locateColumns_ = ParseFields(fields);
+    locateFields_ = fields;
+  }
+  if (values.size() != locateColumns_.size()) return false;
+
+  Probe probe[8];
+  std::vector<Probe> more;
+  Probe* p = probe;
+  if (values.size() > 8) {
+    more.resize(values.size());
+    p = more.data();
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const TKeyValue& v = values[i];
+    if (v.IsNull()) return false;  // "=" never holds for NULL
+    const Column& c = columns_[locateColumns_[i]];
+    if (IsIntegerType(c.Type)) {
+      if (!ParseInteger(v.Text, c.Type, p[i].Number)) return false;
+    } else {
+      p[i].Text = v.Text;
+    }
+  }
+
+  // Sign of row - probe over the look-up columns.
+  auto compare = [&](std::uint32_t row) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const Column& c = columns_[locateColumns_[i]];
+      if (IsNullAt(c, row)) return -1;
+      int s;
+      switch (c.Type) {
+        case TFieldType::SmallInt:
+        case TFieldType::Integer: s = Sign<std::int64_t>(c.I32[row], p[i].Number); break;
+        case TFieldType::BigInt: s = Sign(c.I64[row], p[i].Number); break;
+        default: s = std::string_view(c.Text[row]).compare(p[i].Text); s = (s > 0) - (s < 0); break;
+      }
+      if (s != 0) return s;
+    }
+    return 0;
+  };
+
+  if (locateColumns_ != indexColumns_) {
+    for (std::size_t i = 0; i < rowCount_; ++i)
+      if (compare(static_cast<std::uint32_t>(i)) == 0) return true;
+    return false;
+  }
+
+  // Index order: gallop from where the last look-up ended, so that the scan's look-ups, which
+  // come in the same order, cost a step or two each.
+  const std::size_t n = rowCount_;
+  if (n == 0) return false;
+  auto less = [&](std::size_t pos) { return compare(RowAt(pos)) < 0; };
+  std::size_t lo, hi;  // the first position not less than the probe lies in [lo, hi]
+  std::size_t f = std::min(finger_, n - 1);
+  if (less(f)) {
+    lo = f + 1;
+    std::size_t step = 1;
+    hi = f + step;
+    while (hi < n && less(hi)) {
+      lo = hi + 1;
+      step *= 2;
+      hi = f + step;
+    }
+    hi = std::min(hi, n);
+  } else {
+    hi = f;
+    std::size_t step = 1;
+    lo = f >= step ? f - step : 0;
+    while (lo > 0 && !less(lo)) {
+      hi = lo;
+      step *= 2;
+      lo = f >= step ? f - step : 0;
+    }
+    if (lo < hi && less(lo)) ++lo;
+  }
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (less(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  finger_ = lo < n ? lo : n - 1;
+  return lo < n && compare(RowAt(lo)) == 0;
+}
+
+std::size_t TClientDataSet::MemoryBytes() const {
+  std::size_t bytes = order_.capacity() * sizeof(std::uint32_t);
+  for (const Column& c : columns_) {
+    bytes += c.I32.capacity() * sizeof(std::int32_t) + c.I64.capacity() * sizeof(std::int64_t) +
+             c.Null.capacity() + c.Text.capacity() * sizeof(std::string);
+    for (const std::string& s : c.Text)
+      if (s.capacity() > 15) bytes += s.capacity() + 1;
+  }
+  return bytes;
+}
+
+std::string TrimFillMessage(const std::string& message) {
+  std::size_t end = message.size();
+  while (end > 0) {
+    const unsigned char ch = static_cast<unsigned char>(message[end - 1]);
+    if (ch > 32 && ch != '.') break;
+    --end;
+  }
+  return message.substr(0, end);
+}
+
+void TDataSetProvider::Fill(TClientDataSet& target) {
+  if (!DataSet) throw EDatabaseError(name_ + ": DataSet não definido");
+  try {
+    if (!DataSet->Active()) DataSet->Open();
+    target.LoadRows(*DataSet);
+    DataSet->Close();
+    target.active_ = true;
+    if (!target.indexName_.empty()) target.SetIndexName(target.indexName_);
+    target.First();
+  } catch (const Exception& e) {
+    Abandon(target);
+    e.Rethrow(TrimFillMessage(e.what()));
+  } catch (...) {
+    Abandon(target);
+    throw;
+  }
+}
+
+void TDataSetProvider::Abandon(TClientDataSet& target) {
+  target.active_ = false;
+  target.Clear();
+  try {
+    if (DataSet->Active()) DataSet->Close();
+  } catch (...) {
+    // The first failure is the one to report.
+  }
+}
+
+void TDataSetProvider::Reset() {
+  if (DataSet && DataSet->Active()) DataSet->Close();
+}
