@@ -34,8 +34,14 @@ class IKeySet {
   // 1-based position of the current row in the current order.
   virtual int RecNo() const = 0;
   // Column found by name without regard to case; a missing column (or a closed set) fails
-  // with "<name>: Campo '<column>' não encontrado".
-  virtual TKeyValue FieldAsText(const std::string& column) const = 0;
+  // with "<name>: Campo '<column>' não encontrado". Writes into the caller's value, whose
+  // buffer a walk reuses from row to row.
+  virtual void FieldAsText(const std::string& column, TKeyValue& value) const = 0;
+  TKeyValue FieldAsText(const std::string& column) const {
+    TKeyValue value;
+    FieldAsText(column, value);
+    return value;
+  }
   // Exact match of every listed field (";"-separated) with its value; NULL never matches.
   virtual bool Locate(const std::string& fields, const TKeyValues& values) = 0;
   virtual void Close() = 0;

@@ -1,16 +1,14 @@
 #include "scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
-void AppendNumber(std::string& out, long long value) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  (void)ec;
-  out.append(buf, end);
-}
+// Writes the number at p, which has room for any int, and returns the end.
+char* PutNumber(char* p, int value) { return std::to_chars(p, p + 11, value).ptr; }
 
 // A text key as an SQL string literal: quotes doubled, so no stored value can change the
 // statement's meaning.
@@ -51,9 +49,14 @@ std::string JoinKeyFields(const std::string& separator, const TKeyColumns& keys)
   return list;
 }
 
+void DetailKeyValues(const IKeySet& rowSource, const TKeyColumns& keys, TKeyValues& values) {
+  values.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) rowSource.FieldAsText(keys[i], values[i]);
+}
+
 TKeyValues DetailKeyValues(const IKeySet& rowSource, const TKeyColumns& keys) {
-  TKeyValues values(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) values[i] = rowSource.FieldAsText(keys[i]);
+  TKeyValues values;
+  DetailKeyValues(rowSource, keys, values);
   return values;
 }
 
@@ -80,14 +83,22 @@ int Percent(int part, int whole) {
   return static_cast<int>(static_cast<std::int64_t>(part) * 100 / whole);
 }
 
+void StatusText(int row, int count, std::string& s) {
+  static constexpr std::string_view kHead = "Analisando item ";
+  char buf[64];
+  char* p = std::copy(kHead.begin(), kHead.end(), buf);
+  p = PutNumber(p, row);
+  p = std::copy_n(" de ", 4, p);
+  p = PutNumber(p, count);
+  p = std::copy_n("    ", 4, p);
+  p = PutNumber(p, Percent(row, count));
+  *p++ = '%';
+  s.assign(buf, p);
+}
+
 std::string StatusText(int row, int count) {
-  std::string s = "Analisando item ";
-  AppendNumber(s, row);
-  s += " de ";
-  AppendNumber(s, count);
-  s += "    ";
-  AppendNumber(s, Percent(row, count));
-  s += '%';
+  std::string s;
+  StatusText(row, count, s);
   return s;
 }
 
@@ -103,10 +114,14 @@ void CheckRelation(IScanView& view, const TScanComponents& c, const std::string&
     view.SetProgressMin(0);
     view.SetProgressMax(c.cdsDET.RecordCount());
 
+    // Buffers kept across rows: the walk allocates nothing for a row that is no orphan.
+    std::string status;
+    TKeyValues values;
     while (view.RunFlag() && !c.cdsDET.Eof()) {
-      view.SetStatusCaption(StatusText(c.cdsDET.RecNo(), c.cdsDET.RecordCount()));
+      StatusText(c.cdsDET.RecNo(), c.cdsDET.RecordCount(), status);
+      view.SetStatusCaption(status);
       view.ProcessMessages();
-      const TKeyValues values = DetailKeyValues(c.cdsDET, keys);
+      DetailKeyValues(c.cdsDET, keys, values);
       if (!c.cdsMAS.Locate(indexFields, values))
         view.AppendResultLine(DeleteStatement(detailTable, keys, values));
       view.SetProgressPosition(view.ProgressPosition() + 1);

@@ -9,6 +9,8 @@ std::string JoinKeyFields(const std::string& separator, const TKeyColumns& keys)
 
 // The key columns' values of the row source's current row, in key-column order.
 TKeyValues DetailKeyValues(const IKeySet& rowSource, const TKeyColumns& keys);
+// The same into an array the caller keeps, so a walk reuses one.
+void DetailKeyValues(const IKeySet& rowSource, const TKeyColumns& keys, TKeyValues& values);
 
 // "delete from <detail> where <col> = <value> and ...;" naming exactly one key pair.
 std::string DeleteStatement(const std::string& detailTable, const TKeyColumns& keys,
@@ -19,6 +21,7 @@ int Percent(int part, int whole);
 
 // "Analisando item <row> de <count>    <percent>%"
 std::string StatusText(int row, int count);
+void StatusText(int row, int count, std::string& into);
 
 struct TScanComponents {
   IQuery& QMAS;

@@ -11,6 +11,7 @@ namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
     if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
@@ -235,12 +236,14 @@ std::vector<int> TClientDataSet::ParseFields(const std::string& fields) const {
   return columns;
 }
 
-TKeyValue TClientDataSet::FieldAsText(const std::string& column) const {
+void TClientDataSet::FieldAsText(const std::string& column, TKeyValue& v) const {
   const Column& c = columns_[ColumnOrFail(column)];
-  if (rowCount_ == 0) return {};
-  const std::uint32_t row = RowAt(position_);
-  if (IsNullAt(c, row)) return {};
-  TKeyValue v;
+  const std::uint32_t row = rowCount_ == 0 ? 0 : RowAt(position_);
+  if (rowCount_ == 0 || IsNullAt(c, row)) {
+    v.Text.clear();
+    v.Kind = TKeyValue::TKind::Null;
+    return;
+  }
   switch (c.Type) {
     case TFieldType::SmallInt:
     case TFieldType::Integer:
@@ -258,15 +261,19 @@ TKeyValue TClientDataSet::FieldAsText(const std::string& column) const {
       v.Kind = TKeyValue::TKind::Text;
       break;
   }
-  return v;
 }
 
 namespace {
 
-// One look-up value, converted to its column's type.
+// One look-up value, converted to its column's type, beside that column's storage.
 struct Probe {
+  TFieldType Type;
+  const std::int32_t* I32;
+  const std::int64_t* I64;
+  const std::string* Text;
+  const std::uint8_t* Null;  // nullptr while the column holds no NULL
   std::int64_t Number = 0;
-  std::string_view Text;
+  std::string_view Value;
 };
 
 bool ParseInteger(const std::string& text, TFieldType type, std::int64_t& out) {
@@ -279,6 +286,23 @@ bool ParseInteger(const std::string& text, TFieldType type, std::int64_t& out) {
   return true;
 }
 
+// Sign of row - probe over the look-up columns; a NULL in the row sorts first.
+int CompareToProbe(const Probe* probe, std::size_t count, std::uint32_t row) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Probe& p = probe[i];
+    if (p.Null && p.Null[row]) return -1;
+    int s;
+    switch (p.Type) {
+      case TFieldType::SmallInt:
+      case TFieldType::Integer: s = Sign<std::int64_t>(p.I32[row], p.Number); break;
+      case TFieldType::BigInt: s = Sign(p.I64[row], p.Number); break;
+      default: s = std::string_view(p.Text[row]).compare(p.Value); s = (s > 0) - (s < 0); break;
+    }
+    if (s != 0) return s;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values) {
@@ -286,61 +310,59 @@ bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values)
     locateColumns_ = ParseFields(fields);
     locateFields_ = fields;
   }
-  if (values.size() != locateColumns_.size()) return false;
+  const std::size_t count = values.size();
+  if (count != locateColumns_.size()) return false;
 
-  Probe probe[8];
+  Probe local[4];
   std::vector<Probe> more;
-  Probe* p = probe;
-  if (values.size() > 8) {
-    more.resize(values.size());
-    p = more.data();
+  Probe* probe = local;
+  if (count > 4) {
+    more.resize(count);
+    probe = more.data();
   }
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const TKeyValue& v = values[i];
     if (v.IsNull()) return false;  // "=" never holds for NULL
     const Column& c = columns_[locateColumns_[i]];
+    Probe& p = probe[i];
+    p.Type = c.Type;
+    p.I32 = c.I32.data();
+    p.I64 = c.I64.data();
+    p.Text = c.Text.data();
+    p.Null = c.Null.empty() ? nullptr : c.Null.data();
     if (IsIntegerType(c.Type)) {
-      if (!ParseInteger(v.Text, c.Type, p[i].Number)) return false;
+      if (!ParseInteger(v.Text, c.Type, p.Number)) return false;
     } else {
-      p[i].Text = v.Text;
+      p.Value = v.Text;
     }
   }
-
-  // Sign of row - probe over the look-up columns.
-  auto compare = [&](std::uint32_t row) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const Column& c = columns_[locateColumns_[i]];
-      if (IsNullAt(c, row)) return -1;
-      int s;
-      switch (c.Type) {
-        case TFieldType::SmallInt:
-        case TFieldType::Integer: s = Sign<std::int64_t>(c.I32[row], p[i].Number); break;
-        case TFieldType::BigInt: s = Sign(c.I64[row], p[i].Number); break;
-        default: s = std::string_view(c.Text[row]).compare(p[i].Text); s = (s > 0) - (s < 0); break;
-      }
-      if (s != 0) return s;
-    }
-    return 0;
+  auto compareAt = [&](std::size_t position) {
+    return CompareToProbe(probe, count, RowAt(position));
   };
 
+  const std::size_t n = rowCount_;
   if (locateColumns_ != indexColumns_) {
-    for (std::size_t i = 0; i < rowCount_; ++i)
-      if (compare(static_cast<std::uint32_t>(i)) == 0) return true;
+    for (std::size_t i = 0; i < n; ++i)
+      if (CompareToProbe(probe, count, static_cast<std::uint32_t>(i)) == 0) return true;
     return false;
   }
-
-  // Index order: gallop from where the last look-up ended, so that the scan's look-ups, which
-  // come in the same order, cost a step or two each.
-  const std::size_t n = rowCount_;
   if (n == 0) return false;
-  auto less = [&](std::size_t pos) { return compare(RowAt(pos)) < 0; };
+
+  // Index order: start from where the last look-up ended, so that the scan's look-ups, which
+  // come in the same order, cost a comparison or two each.
+  const std::size_t f = std::min(finger_, n - 1);
+  const int atFinger = compareAt(f);
+  if (atFinger == 0) return true;
   std::size_t lo, hi;  // the first position not less than the probe lies in [lo, hi]
-  std::size_t f = std::min(finger_, n - 1);
-  if (less(f)) {
-    lo = f + 1;
-    std::size_t step = 1;
+  if (atFinger < 0) {
+    if (f + 1 == n) return false;
+    const int atNext = compareAt(f + 1);
+    finger_ = f + 1;
+    if (atNext >= 0) return atNext == 0;
+    lo = f + 2;
+    std::size_t step = 2;
     hi = f + step;
-    while (hi < n && less(hi)) {
+    while (hi < n && compareAt(hi) < 0) {
       lo = hi + 1;
       step *= 2;
       hi = f + step;
@@ -350,22 +372,22 @@ bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values)
     hi = f;
     std::size_t step = 1;
     lo = f >= step ? f - step : 0;
-    while (lo > 0 && !less(lo)) {
+    while (lo > 0 && compareAt(lo) >= 0) {
       hi = lo;
       step *= 2;
       lo = f >= step ? f - step : 0;
     }
-    if (lo < hi && less(lo)) ++lo;
+    if (lo < hi && compareAt(lo) < 0) ++lo;
   }
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (less(mid))
+    if (compareAt(mid) < 0)
       lo = mid + 1;
     else
       hi = mid;
   }
   finger_ = lo < n ? lo : n - 1;
-  return lo < n && compare(RowAt(lo)) == 0;
+  return lo < n && compareAt(lo) == 0;
 }
 
 std::size_t TClientDataSet::MemoryBytes() const {

@@ -37,7 +37,8 @@ class TClientDataSet : public IKeySet {
   bool Eof() const override { return eof_; }
   int RecordCount() const override { return static_cast<int>(rowCount_); }
   int RecNo() const override;
-  TKeyValue FieldAsText(const std::string& column) const override;
+  using IKeySet::FieldAsText;
+  void FieldAsText(const std::string& column, TKeyValue& value) const override;
   bool Locate(const std::string& fields, const TKeyValues& values) override;
   void Close() override;
 
