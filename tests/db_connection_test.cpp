@@ -1,0 +1,168 @@
+// Attaching, detaching and the transaction's life, observed from a second attachment.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "fbfixture.h"
+#include "ibexceptions.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+template <typename Fn>
+std::string FailureOf(Fn&& fn, std::string* className = nullptr) {
+  try {
+    fn();
+  } catch (const Exception& e) {
+    if (className) *className = e.ClassName();
+    return e.what();
+  }
+  return "(no failure)";
+}
+
+TEST(ClientLibrary, MissingLibraryFailsCreatingTheConnection) {
+  std::string cls;
+  EXPECT_EQ(FailureOf([] { TIBDatabase db("libfbclient-not-here.so.9"); }, &cls),
+            "Biblioteca gds32.dll não encontrada. Por favor instale InterBase para usar esta "
+            "funcionalidade");
+  EXPECT_EQ(cls, "EIBClientError");
+  // Loaded once and kept: the same library object every time.
+  EXPECT_EQ(&TFbClient::Load(), &TFbClient::Load(kClientLibrary));
+}
+
+TEST(ConnectionSettings, ComeFromTheEnvironmentAsFirebirdToolsTakeThem) {
+  unsetenv("ISC_USER");
+  unsetenv("ISC_PASSWORD");
+  TConnectionSettings s = TConnectionSettings::FromEnvironment();
+  EXPECT_EQ(s.UserName, "sysdba");
+  EXPECT_EQ(s.Password, "");
+  setenv("ISC_USER", "maria", 1);
+  setenv("ISC_PASSWORD", "s3gredo", 1);
+  s = TConnectionSettings::FromEnvironment();
+  EXPECT_EQ(s.Params(), (Lines{"user_name=maria", "password=s3gredo"}));
+  unsetenv("ISC_USER");
+  unsetenv("ISC_PASSWORD");
+}
+
+class Connection : public DbTest {
+ protected:
+  void SetUp() override {
+    MakeDatabase();
+    Fill("EXP_EXAMESPEDIDOS", {{1, 1}});
+    Fill("LAU_LAUDO", {{1, 1}, {2, 2}});
+  }
+};
+
+TEST_F(Connection, OpenFailuresLeaveItClosed) {
+  c = std::make_unique<TDataComponents>(TConnectionSettings{});
+  std::string cls;
+  EXPECT_EQ(FailureOf([&] { c->DB.Open(); }, &cls), "Database name não definido");
+  EXPECT_EQ(cls, "EIBClientError");
+  EXPECT_FALSE(c->DB.Connected());
+  // A search with no name fails the same way when its query opens.
+  EXPECT_EQ(FailureOf([&] { Search("EXP <-> LAU"); }), "Database name não definido");
+
+  const std::string missing = dir.File("nao-existe.fdb");
+  c->DB.SetDatabaseName(missing);
+  const std::string text = FailureOf([&] { c->DB.Open(); }, &cls);
+  EXPECT_EQ(cls, "EIBError");
+  EXPECT_EQ(text, "I/O error during \"open\" operation for file \"" + missing +
+                      "\"\r\nError while trying to open file\r\nNo such file or directory");
+  EXPECT_FALSE(c->DB.Connected());
+
+  // Settings one length byte cannot carry are refused before anything is sent; the
+  // password never shows in the message.
+  c->DB.SetDatabaseName(path);
+  const std::string longPassword(256, 'p');
+  c->DB.Params = TConnectionSettings{"sysdba", longPassword}.Params();
+  const std::string refused = FailureOf([&] { c->DB.Open(); }, &cls);
+  EXPECT_EQ(cls, "EIBClientError");
+  EXPECT_EQ(refused.find(longPassword), std::string::npos);
+  c->DB.Params = TConnectionSettings{std::string(256, 'u'), ""}.Params();
+  cls.clear();
+  FailureOf([&] { c->DB.Open(); }, &cls);
+  EXPECT_EQ(cls, "EIBClientError");
+  EXPECT_FALSE(c->DB.Connected());
+  EXPECT_EQ(Attachments(), 0);
+  // 255 bytes still fit.
+  c->DB.Params = TConnectionSettings{"sysdba", std::string(255, 'p')}.Params();
+  c->DB.Open();
+  EXPECT_TRUE(c->DB.Connected());
+}
+
+TEST_F(Connection, AttachesWithTheUserNameAndAnEmptyPassword) {
+  c = std::make_unique<TDataComponents>(TConnectionSettings{"orphan_user", ""});
+  c->DB.SetDatabaseName(path);
+  c->DB.Open();
+  EXPECT_TRUE(c->DB.Connected());
+  EXPECT_EQ(c->DB.SQLDialect(), 3);
+  EXPECT_EQ(side->Scalar("select count(*) from mon$attachments where mon$user = 'ORPHAN_USER'"), 1);
+  c->DB.Open();  // nothing when attached
+  EXPECT_EQ(side->Scalar("select count(*) from mon$attachments where mon$user = 'ORPHAN_USER'"), 1);
+}
+
+TEST_F(Connection, ConnectAndDisconnectWithoutSearchStartNoTransaction) {
+  Connect();
+  EXPECT_EQ(Attachments(), 1);
+  EXPECT_EQ(OpenTransactions(), 0);
+  EXPECT_FALSE(c->IBTransaction1.Active());
+  c->DB.Close();
+  EXPECT_FALSE(c->DB.Connected());
+  EXPECT_EQ(Attachments(), 0);
+  EXPECT_EQ(Counter("G_STARTS"), 0);
+  c->DB.Close();  // nothing when closed
+}
+
+TEST_F(Connection, SearchesShareOneTransactionAndSeeWhatOthersCommitted) {
+  Connect();
+  EXPECT_EQ(Search("EXP <-> LAU"), Lines{"delete from LAU_LAUDO where PED_COD = 2 and EXP_COD = 2;"});
+  EXPECT_TRUE(c->IBTransaction1.Active());
+  EXPECT_EQ(OpenTransactions(), 1);
+  Fill("EXP_EXAMESPEDIDOS", {{2, 2}});
+  EXPECT_EQ(Search("EXP <-> LAU"), Lines{});
+  EXPECT_EQ(Counter("G_STARTS"), 1);
+  EXPECT_EQ(Counter("G_COMMITS"), 0);
+
+  c->DB.Close();
+  EXPECT_FALSE(c->IBTransaction1.Active());
+  EXPECT_EQ(Counter("G_COMMITS"), 1);
+  EXPECT_EQ(Attachments(), 0);
+
+  // Connect again, search, disconnect: a second transaction, committed in its turn.
+  Connect();
+  EXPECT_EQ(Search("EXP <-> LAU"), Lines{});
+  c->DB.Close();
+  EXPECT_EQ(Counter("G_STARTS"), 2);
+  EXPECT_EQ(Counter("G_COMMITS"), 2);
+  EXPECT_EQ(Counter("G_ROLLBACKS"), 0);
+}
+
+TEST_F(Connection, DestructionCommitsThenDetaches) {
+  Connect();
+  Search("EXP <-> LAU");
+  c.reset();
+  EXPECT_EQ(Counter("G_COMMITS"), 1);
+  EXPECT_EQ(Counter("G_ROLLBACKS"), 0);
+  EXPECT_EQ(Attachments(), 0);
+}
+
+TEST_F(Connection, FailedCommitIsRolledBackSilently) {
+  Connect();
+  Search("EXP <-> LAU");
+  side->Execute("insert into FAIL_COMMIT values (1)");
+  EXPECT_NO_THROW(c->DB.Close());
+  EXPECT_FALSE(c->DB.Connected());
+  EXPECT_FALSE(c->IBTransaction1.Active());
+  EXPECT_EQ(Counter("G_COMMITS"), 0);
+  EXPECT_EQ(Counter("G_ROLLBACKS"), 1);
+  EXPECT_EQ(Attachments(), 0);
+
+  // The same at the end of the program.
+  Connect();
+  Search("EXP <-> LAU");
+  EXPECT_NO_THROW(c.reset());
+  EXPECT_EQ(Counter("G_ROLLBACKS"), 2);
+  EXPECT_EQ(Attachments(), 0);
+}
+
+}  // namespace
