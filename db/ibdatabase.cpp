@@ -72,9 +72,9 @@ void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
   if (transaction && !transaction->DefaultDatabase()) transaction->SetDefaultDatabase(this);
 }
 
-std::string TIBDatabase::BuildDpb() const {
+std::string DatabaseParameterBuffer(const std::vector<std::string>& params) {
   std::string user, password;
-  for (const std::string& line : Params) {
+  for (const std::string& line : params) {
     const std::size_t eq = line.find('=');
     const std::string key = Lower(line.substr(0, eq));
     const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
@@ -95,7 +95,7 @@ std::string TIBDatabase::BuildDpb() const {
 void TIBDatabase::Open() {
   if (Connected()) return;
   if (databaseName_.empty()) throw EIBClientError("Database name não definido");
-  const std::string dpb = BuildDpb();
+  const std::string dpb = DatabaseParameterBuffer(Params);
   ISC_STATUS_ARRAY status;
   isc_db_handle handle = 0;
   if (client_.attach_database(status, 0, databaseName_.c_str(), &handle,

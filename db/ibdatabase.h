@@ -18,6 +18,11 @@ struct TConnectionSettings {
   std::vector<std::string> Params() const;
 };
 
+// The attach's parameter buffer for the connection's Params: exactly the user name item, then
+// the password item (sent even when empty). Raises EIBClientError for a value over 255 bytes
+// or an unknown line.
+std::string DatabaseParameterBuffer(const std::vector<std::string>& params);
+
 // The connection to one database. Creating it loads the client library.
 class TIBDatabase {
  public:
@@ -54,7 +59,6 @@ class TIBDatabase {
  private:
   friend class TIBTransaction;
   friend class TIBQuery;
-  std::string BuildDpb() const;
   int ReadDialect(ISC_STATUS* status);
   void Release();  // closes queries, ends transactions and frees statements, silently
   void DropConnection();

@@ -44,10 +44,9 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
   if (database_) database_->transactions_.push_back(this);
 }
 
-std::string TIBTransaction::BuildTpb() const {
-  // Version first, then the flags in the order of the lines, nothing more.
+std::string TransactionParameterBuffer(const std::vector<std::string>& params) {
   std::string tpb(1, static_cast<char>(isc_tpb_version3));
-  for (const std::string& line : Params) {
+  for (const std::string& line : params) {
     auto flag = std::find_if(std::begin(kTpbFlags), std::end(kTpbFlags),
                              [&](const TTpbFlag& f) { return line == f.Name; });
     if (flag == std::end(kTpbFlags))
@@ -61,7 +60,7 @@ void TIBTransaction::StartTransaction() {
   if (Active()) return;
   if (!database_) throw EIBClientError("Transaction sem Database");
   if (!database_->Connected()) throw EIBClientError("Database não conectado");
-  const std::string tpb = BuildTpb();
+  const std::string tpb = TransactionParameterBuffer(Params);
   TFbTeb teb{database_->Handle(), static_cast<int>(tpb.size()), tpb.data()};
   ISC_STATUS_ARRAY status;
   isc_tr_handle handle = 0;

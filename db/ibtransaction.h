@@ -7,6 +7,10 @@
 class TIBDatabase;
 class TIBQuery;
 
+// The start's parameter buffer: version 3, then one flag a line in the lines' order, nothing
+// more. Raises EIBClientError for an unknown line.
+std::string TransactionParameterBuffer(const std::vector<std::string>& params);
+
 // The one transaction over one connection. It starts when a query opens and ends by commit
 // (rollback when the commit fails, nothing reported) when the connection closes or it is
 // destroyed.
@@ -28,7 +32,6 @@ class TIBTransaction {
  private:
   friend class TIBDatabase;
   friend class TIBQuery;
-  std::string BuildTpb() const;
   // Frees the statements prepared in it, commits, rolls back when that fails; inactive after.
   void End();
   void Forget(TIBQuery* query);

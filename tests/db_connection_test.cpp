@@ -44,6 +44,24 @@ TEST(ConnectionSettings, ComeFromTheEnvironmentAsFirebirdToolsTakeThem) {
   unsetenv("ISC_PASSWORD");
 }
 
+TEST(ParameterBuffers, CarryExactlyWhatTheSettingsSay) {
+  using std::string_literals::operator""s;
+  // Version, user name item, password item: each code, one length byte, the bytes.
+  EXPECT_EQ(DatabaseParameterBuffer({"user_name=sysdba", "password="}),
+            "\x01\x1c\x06sysdba\x1d\x00"s);
+  EXPECT_EQ(DatabaseParameterBuffer({"password=pw", "user_name=ana"}), "\x01\x1c\x03" "ana\x1d\x02pw"s);
+  EXPECT_EQ(DatabaseParameterBuffer({}), "\x01\x1c\x00\x1d\x00"s);
+  EXPECT_EQ(DatabaseParameterBuffer({"user_name=a", "password=" + std::string(255, 'p')}).size(),
+            1u + 3u + 2u + 255u);
+  EXPECT_THROW(DatabaseParameterBuffer({"user_name=a", "password=" + std::string(256, 'p')}),
+               EIBClientError);
+  EXPECT_THROW(DatabaseParameterBuffer({"lc_ctype=UTF8"}), EIBClientError);
+
+  EXPECT_EQ(TransactionParameterBuffer({"read_committed", "rec_version", "nowait"}),
+            "\x03\x0f\x11\x07"s);
+  EXPECT_THROW(TransactionParameterBuffer({"read_commited"}), EIBClientError);
+}
+
 class Connection : public DbTest {
  protected:
   void SetUp() override {
