@@ -172,7 +172,7 @@ void TIBQuery::Describe() {
     std::size_t bytes = static_cast<std::size_t>(std::max<short>(v.sqllen, 0));
     if ((v.sqltype & ~1) == SQL_VARYING) bytes += sizeof(short);
     offsets[static_cast<std::size_t>(i)] = words;
-    words += (bytes + 7) / 8 + 1;
+    words += (bytes + 7) / 8;
   }
   buffer_.reset(new std::int64_t[words]());
   short* nulls = reinterpret_cast<short*>(buffer_.get());
