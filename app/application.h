@@ -1,0 +1,39 @@
+#pragma once
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+
+#include "errors.h"
+
+// The silent failure: it ends a handler without a report.
+ORPHAN_EXCEPTION_CLASS(EAbort, Exception);
+
+// The application object: its title, and the default report of failures that escape a handler.
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+
+  static TApplication* Instance();
+
+  const QString& Title() const { return title_; }
+  void SetTitle(const QString& title) { title_ = title; }
+
+  // Runs a handler where its event is dispatched; what escapes it is reported here, so no
+  // exception unwinds through Qt's own frames.
+  static void Dispatch(const std::function<void()>& handler);
+  // The default error report: EAbort is dropped, anything else shown in a stop box.
+  void HandleException(const std::exception& e);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  QString title_;
+};
+
+// The report's text: "." added when the message is not empty and its last character's code is
+// above that of "." itself.
+QString ErrorReportText(const QString& message);
+
+// The title for boxes shown even before the application object is a TApplication.
+QString ApplicationTitle();

@@ -1,0 +1,143 @@
+#include "form1.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "application.h"
+#include "dialogs.h"
+#include "paintpacer.h"
+#include "relations.h"
+#include "scan.h"
+
+namespace {
+const QString kConectar = QStringLiteral("Conectar");
+const QString kDesconectar = QStringLiteral("Desconectar");
+const QString kProcurar = QStringLiteral("Procurar");
+const QString kCancelar = QStringLiteral("Cancelar");
+
+// A label sizes itself to its text. A fixed size also spares every later text change the
+// layout request it would post to the window.
+void SizeToText(QLabel* label) { label->setFixedSize(label->sizeHint()); }
+
+}  // namespace
+
+TForm1Controls::TForm1Controls(QWidget* parent) : QWidget(parent) { setupUi(this); }
+
+TForm1::TForm1(QWidget* parent)
+    : TForm1Controls(parent),
+      QMAS("QMAS"),
+      QDET("QDET"),
+      cdsMAS("cdsMAS"),
+      cdsDET("cdsDET"),
+      dspMAS("dspMAS"),
+      dspDET("dspDET"),
+      pacer_(new TPaintPacer(this)) {
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  for (QLabel* label : {Label1, lbRelacao, lbStatus}) SizeToText(label);
+
+  // The data components' stored settings.
+  DB.Params = TConnectionSettings::FromEnvironment().Params();
+  DB.LoginPrompt = false;
+  DB.SetSQLDialect(3);
+  DB.IdleTimer = 0;
+  IBTransaction1.Params = {"read_committed", "rec_version", "nowait"};
+  DB.SetDefaultTransaction(&IBTransaction1);
+  IBTransaction1.SetDefaultDatabase(&DB);
+  for (TIBQuery* q : {&QMAS, &QDET}) {
+    q->SetDatabase(&DB);
+    q->SetTransaction(&IBTransaction1);
+  }
+  dspMAS.DataSet = &QMAS;
+  dspDET.DataSet = &QDET;
+  cdsMAS.ProviderName = "dspMAS";
+  cdsDET.ProviderName = "dspDET";
+  cdsMAS.SetProvider(&dspMAS);
+  cdsDET.SetProvider(&dspDET);
+
+  connect(btnConectar, &QPushButton::clicked, this,
+          [this] { TApplication::Dispatch([this] { btnConectarClick(btnConectar); }); });
+  connect(btnProcurar, &QPushButton::clicked, this,
+          [this] { TApplication::Dispatch([this] { btnProcurarClick(btnProcurar); }); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent* event) {
+  if (!shown_) {
+    shown_ = true;
+    if (QScreen* s = screen()) move(s->geometry().center() - QPoint(width() / 2, height() / 2));
+  }
+  QWidget::showEvent(event);
+}
+
+void TForm1::btnConectarClick(QObject* /*Sender*/) {
+  if (btnConectar->text() == kConectar) {
+    DB.Close();
+    DB.SetDatabaseName(fnDatabase->FileName().toStdString());
+    DB.Open();
+    btnConectar->setText(kDesconectar);
+  } else if (btnConectar->text() == kDesconectar) {
+    DB.Close();
+    btnConectar->setText(kConectar);
+  }
+  lbRelacao->setEnabled(DB.Connected());
+  cbRelacao->setEnabled(DB.Connected());
+  btnProcurar->setEnabled(DB.Connected());
+  lbStatus->setEnabled(DB.Connected());
+  mResultado->setEnabled(DB.Connected());
+}
+
+void TForm1::btnProcurarClick(QObject* /*Sender*/) {
+  const QString relation = cbRelacao->currentText();
+  if (relation.isEmpty()) {
+    ShowErrorDialog(QStringLiteral("É preciso informar a relação."));
+    return;
+  }
+  if (btnProcurar->text() == kProcurar) {
+    // A cancelled scan still finishing its row holds the key sets: start nothing inside it.
+    if (cdsDET.Active() || cdsMAS.Active()) return;
+    const TRelation* r = FindRelation(relation.toStdString());
+    if (!r) return;  // the list holds only the table's labels
+    btnProcurar->setText(kCancelar);
+    Running = true;
+    CheckRelation(r->MasterTable, r->DetailTable, r->KeyColumns);
+    ShowMessage(Running ? QStringLiteral("Processo finalizado com sucesso.")
+                        : QStringLiteral("Processo finalizado pelo usuário."));
+    Running = false;
+    btnProcurar->setText(kProcurar);
+  } else if (btnProcurar->text() == kCancelar) {
+    btnProcurar->setText(kProcurar);
+    Running = false;
+  }
+}
+
+void TForm1::CheckRelation(const std::string& masterTable, const std::string& detailTable,
+                           const TKeyColumns& keys) {
+  ::CheckRelation(*this, TScanComponents{QMAS, QDET, cdsMAS, cdsDET}, masterTable, detailTable,
+                  keys);
+}
+
+void TForm1::SetStatusCaption(const std::string& text) {
+  const QString caption = QString::fromStdString(text);
+  const bool sameLength = caption.size() == lbStatus->text().size();
+  lbStatus->setText(caption);
+  // Resizing costs far more than the rest of a row, and from row to row the status text
+  // changes only in digits, which are all of one width in the window's font; so the label is
+  // resized only when the length changes.
+  if (!sameLength) SizeToText(lbStatus);
+}
+
+void TForm1::SetProgressPosition(int position) { ProgressBar1->setValue(position); }
+void TForm1::SetProgressMin(int min) { ProgressBar1->setMinimum(min); }
+void TForm1::SetProgressMax(int max) { ProgressBar1->setMaximum(max); }
+int TForm1::ProgressPosition() const { return ProgressBar1->value(); }
+
+void TForm1::AppendResultLine(const std::string& line) {
+  mResultado->appendPlainText(QString::fromStdString(line));
+}
+
+void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }

@@ -1,0 +1,64 @@
+#pragma once
+#include <QWidget>
+
+#include "ibdatabase.h"
+#include "ibquery.h"
+#include "ibtransaction.h"
+#include "interfaces.h"
+#include "keyset.h"
+#include "keyvalues.h"
+#include "ui_TForm1.h"
+
+class TPaintPacer;
+
+// The window's controls, made from its stored description before any data component exists.
+class TForm1Controls : public QWidget, public Ui::TForm1 {
+ public:
+  explicit TForm1Controls(QWidget* parent);
+};
+
+// The main window: its controls, its data components and the two click handlers.
+class TForm1 : public TForm1Controls, public IScanView {
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Data components, created after the controls in this order and destroyed in reverse, so the
+  // transaction ends before the connection detaches.
+  TIBDatabase DB;
+  TIBTransaction IBTransaction1;
+  TIBQuery QMAS;
+  TIBQuery QDET;
+  TClientDataSet cdsMAS;
+  TClientDataSet cdsDET;
+  TDataSetProvider dspMAS;
+  TDataSetProvider dspDET;
+
+  // A search is running and has not been cancelled.
+  bool Running = false;
+
+  void btnConectarClick(QObject* Sender);
+  void btnProcurarClick(QObject* Sender);
+  void CheckRelation(const std::string& masterTable, const std::string& detailTable,
+                     const TKeyColumns& keys);
+
+  TPaintPacer* PaintPacer() const { return pacer_; }
+
+  // IScanView
+  void SetStatusCaption(const std::string& text) override;
+  void SetProgressPosition(int position) override;
+  void SetProgressMin(int min) override;
+  void SetProgressMax(int max) override;
+  int ProgressPosition() const override;
+  void AppendResultLine(const std::string& line) override;
+  void ProcessMessages() override;
+  bool RunFlag() const override { return Running; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+
+  TPaintPacer* pacer_;
+  bool shown_ = false;
+};
