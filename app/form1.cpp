@@ -117,8 +117,15 @@ void TForm1::btnProcurarClick(QObject* /*Sender*/) {
 
 void TForm1::CheckRelation(const std::string& masterTable, const std::string& detailTable,
                            const TKeyColumns& keys) {
-  ::CheckRelation(*this, TScanComponents{QMAS, QDET, cdsMAS, cdsDET}, masterTable, detailTable,
-                  keys);
+  sinceFlush_.start();
+  try {
+    ::CheckRelation(*this, TScanComponents{QMAS, QDET, cdsMAS, cdsDET}, masterTable, detailTable,
+                    keys);
+  } catch (...) {
+    FlushResultLines();
+    throw;
+  }
+  FlushResultLines();
 }
 
 void TForm1::SetStatusCaption(const std::string& text) {
@@ -136,8 +143,23 @@ void TForm1::SetProgressMin(int min) { ProgressBar1->setMinimum(min); }
 void TForm1::SetProgressMax(int max) { ProgressBar1->setMaximum(max); }
 int TForm1::ProgressPosition() const { return ProgressBar1->value(); }
 
+// Writing a line into the list costs far more than the rest of a row, and nobody sees it before
+// the next repaint; so the lines of a frame go in together, before the events that may paint.
 void TForm1::AppendResultLine(const std::string& line) {
-  mResultado->appendPlainText(QString::fromStdString(line));
+  if (!pendingLines_.isEmpty()) pendingLines_ += u'\n';
+  pendingLines_ += QString::fromStdString(line);
 }
 
-void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+void TForm1::FlushResultLines() {
+  if (pendingLines_.isEmpty()) return;
+  mResultado->appendPlainText(pendingLines_);
+  pendingLines_.clear();
+}
+
+void TForm1::ProcessMessages() {
+  if (!pendingLines_.isEmpty() && sinceFlush_.elapsed() >= 16) {
+    FlushResultLines();
+    sinceFlush_.start();
+  }
+  QCoreApplication::processEvents();
+}

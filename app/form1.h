@@ -1,4 +1,6 @@
 #pragma once
+#include <QElapsedTimer>
+#include <QString>
 #include <QWidget>
 
 #include "ibdatabase.h"
@@ -58,6 +60,11 @@ class TForm1 : public TForm1Controls, public IScanView {
   void showEvent(QShowEvent* event) override;
 
  private:
+
+  // Statements found since the result list was last written to, and when that was.
+  void FlushResultLines();
+  QString pendingLines_;
+  QElapsedTimer sinceFlush_;
 
   TPaintPacer* pacer_;
   bool shown_ = false;
