@@ -13,6 +13,7 @@ ORPHAN_EXCEPTION_CLASS(EAbort, Exception);
 class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
+  ~TApplication() override;
 
   static TApplication* Instance();
 
@@ -27,8 +28,25 @@ class TApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The message loop: takes and dispatches events until the application is terminating.
+  void Run();
+  // Asks the loop to end after the event in hand; the main window's close does this.
+  void Terminate();
+  // Set by Terminate, and never cleared while the program runs: a running scan goes on, and
+  // the modal boxes shown meanwhile close by themselves.
+  bool Terminated() const { return terminated_; }
+  // For tests that run the program's loop more than once in one process.
+  void ClearTerminated() { terminated_ = false; }
+
+ protected:
+  // A quit asked of the application (the session manager's, at log-off) ends it like a close.
+  bool event(QEvent* event) override;
+
  private:
+  void WatchTerminationSignal();
+
   QString title_;
+  bool terminated_ = false;
 };
 
 // The report's text: "." added when the message is not empty and its last character's code is

@@ -1,7 +1,11 @@
 #include "dialogs.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
 
 #include "application.h"
 
@@ -23,9 +27,22 @@ void SetSingleOk(QMessageBox& box) {
   ok->setIcon(QIcon());
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
+  // Ctrl+C copies the box as text, as the system's message boxes do.
+  auto* copy = new QShortcut(QKeySequence::Copy, &box);
+  QObject::connect(copy, &QShortcut::activated, &box, [&box] {
+    const QString rule = QStringLiteral("---------------------------\n");
+    QGuiApplication::clipboard()->setText(rule + box.windowTitle() + u'\n' + rule + box.text() +
+                                          u'\n' + rule + QStringLiteral("OK\n") + rule);
+  });
 }
 
-int ExecModal(QMessageBox& box) { return box.exec(); }
+int ExecModal(QMessageBox& box) {
+  // While the application is ending, a box opens and closes at its first event, as if
+  // cancelled, so a search that runs on after a close still finishes on its own.
+  TApplication* app = TApplication::Instance();
+  if (app && app->Terminated()) QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
+  return box.exec();
+}
 
 void ShowErrorDialog(const QString& text) {
   ShowBox(QMessageBox::Critical, QStringLiteral("Erro"), text);

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -25,8 +26,14 @@ void SizeToText(QLabel* label) { label->setFixedSize(label->sizeHint()); }
 
 TForm1Controls::TForm1Controls(QWidget* parent) : QWidget(parent) { setupUi(this); }
 
-TForm1::TForm1(QWidget* parent)
+void TForm1Controls::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (TApplication* app = TApplication::Instance()) app->Terminate();
+}
+
+TForm1::TForm1(QWidget* parent, const std::string& clientLibrary)
     : TForm1Controls(parent),
+      DB(clientLibrary),
       QMAS("QMAS"),
       QDET("QDET"),
       cdsMAS("cdsMAS"),
@@ -39,24 +46,9 @@ TForm1::TForm1(QWidget* parent)
                  Qt::WindowCloseButtonHint);
   for (QLabel* label : {Label1, lbRelacao, lbStatus}) SizeToText(label);
 
-  // The data components' stored settings.
-  DB.Params = TConnectionSettings::FromEnvironment().Params();
-  DB.LoginPrompt = false;
-  DB.SetSQLDialect(3);
-  DB.IdleTimer = 0;
-  IBTransaction1.Params = {"read_committed", "rec_version", "nowait"};
-  DB.SetDefaultTransaction(&IBTransaction1);
-  IBTransaction1.SetDefaultDatabase(&DB);
-  for (TIBQuery* q : {&QMAS, &QDET}) {
-    q->SetDatabase(&DB);
-    q->SetTransaction(&IBTransaction1);
-  }
-  dspMAS.DataSet = &QMAS;
-  dspDET.DataSet = &QDET;
-  cdsMAS.ProviderName = "dspMAS";
-  cdsDET.ProviderName = "dspDET";
-  cdsMAS.SetProvider(&dspMAS);
-  cdsDET.SetProvider(&dspDET);
+  // The data components' stored settings and bindings.
+  BindDataComponents(DB, IBTransaction1, QMAS, QDET, cdsMAS, cdsDET, dspMAS, dspDET,
+                     TConnectionSettings::FromEnvironment());
 
   connect(btnConectar, &QPushButton::clicked, this,
           [this] { TApplication::Dispatch([this] { btnConectarClick(btnConectar); }); });

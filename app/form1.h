@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "datamodule.h"
 #include "ibdatabase.h"
 #include "ibquery.h"
 #include "ibtransaction.h"
@@ -17,12 +18,17 @@ class TPaintPacer;
 class TForm1Controls : public QWidget, public Ui::TForm1 {
  public:
   explicit TForm1Controls(QWidget* parent);
+
+ protected:
+  // The main window's close is always granted: it asks the application to end and stays on
+  // screen until the loop has ended.
+  void closeEvent(QCloseEvent* event) override;
 };
 
 // The main window: its controls, its data components and the two click handlers.
 class TForm1 : public TForm1Controls, public IScanView {
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  explicit TForm1(QWidget* parent = nullptr, const std::string& clientLibrary = kClientLibrary);
   ~TForm1() override;
 
   // Data components, created after the controls in this order and destroyed in reverse, so the

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "dialogs.h"
 #include "errors.h"
 
 namespace {
@@ -56,6 +57,7 @@ QString StartupErrorText(const std::exception& failure) {
 int ReportStartupError(const std::exception& failure) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro do aplicativo"),
                   StartupErrorText(failure), QMessageBox::Ok);
+  SetSingleOk(box);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   return 1;

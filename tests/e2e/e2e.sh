@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs the built program in its own X server as a user would: types the database path, connects,
+# picks a relation, searches, reads and closes the end message, copies the result list and
+# compares it with the expected statements, closes the window. Then starts it once more without
+# the client library and expects only the start-up error box and exit code 1. On the way it
+# checks that SIGTERM ends the program with exit code 0.
+# Usage: e2e.sh PROGRAM SOURCE_DIR
+set -euo pipefail
+exe=$(realpath "$1")
+src=$(realpath "$2")
+work=$(mktemp -d)
+xpid=
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+# Own X server on a free display number.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth /dev/null >"$work/xvfb.log" 2>&1 &
+xpid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+title='Firebird - Quenlith'
+# Waits for a window of the title other than the ones given, and prints its id.
+await_window() {
+  local known=" $* " id
+  for _ in $(seq 200); do
+    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+      [[ $known == *" $id "* ]] || { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  return 1
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
+clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+# Ctrl+C on a message box copies its text to the clipboard.
+box_text() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  printf '' | xclip -selection clipboard
+  xdotool key ctrl+c
+  sleep 0.3
+  clipboard
+}
+
+db="$work/demo db.fdb"
+"$src/scripts/make-demo-db" "$db"
+
+"$exe" &
+app=$!
+main=$(await_window) || fail "the main window did not show"
+sleep 0.5
+
+# The file-name field (16,26 321x21): type the path, unquoted; it names an existing file.
+click "$main" 100 36
+xdotool type --delay 2 "$db"
+click "$main" 375 33      # Conectar
+click "$main" 91 82       # the relation list opens
+xdotool key Up Return     # the first item, "EXP <-> LAU"
+sleep 0.2
+click "$main" 205 80      # Procurar
+box=$(await_window "$main") || fail "no end message"
+text=$(box_text "$box")
+[[ $text == *"Processo finalizado com sucesso."* ]] || fail "end message: $text"
+xdotool key Return
+sleep 0.3
+
+click "$main" 200 280     # the result list
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+expected=$'delete from LAU_LAUDO where PED_COD = 41 and EXP_COD = 1;\ndelete from LAU_LAUDO where PED_COD = 41 and EXP_COD = 2;\ndelete from LAU_LAUDO where PED_COD = 57 and EXP_COD = 9;'
+got=$(clipboard)
+[ "$got" == "$expected" ] || fail "result list: [$got]"
+
+/usr/bin/python3 "$src/tests/e2e/xclose.py" "$main"
+code=0
+wait "$app" || code=$?
+app=
+[ "$code" == 0 ] || fail "exit code $code after closing the window"
+
+# A system shutdown's SIGTERM ends it like a close, connected or not.
+"$exe" &
+app=$!
+main=$(await_window) || fail "the main window did not show again"
+sleep 0.3
+click "$main" 100 36
+xdotool type --delay 2 "$db"
+click "$main" 375 33      # Conectar
+kill -TERM "$app"
+code=0
+wait "$app" || code=$?
+app=
+[ "$code" == 0 ] || fail "exit code $code after SIGTERM"
+
+# Without the client library: a private mount namespace hides it from the program alone.
+lib=$(readlink -f /usr/lib/x86_64-linux-gnu/libfbclient.so.2)
+unshare -m bash -c "mount --bind /dev/null '$lib' && exec '$exe'" &
+app=$!
+id=
+for _ in $(seq 200); do
+  id=$(xdotool search --onlyvisible --name '^Erro do aplicativo$' 2>/dev/null | head -1) || true
+  [ -n "$id" ] && break
+  sleep 0.05
+done
+[ -n "$id" ] || fail "no start-up error box"
+[ -z "$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null)" ] ||
+  fail "the main window showed without the client library"
+text=$(box_text "$id")
+[[ $text == *"Exceção EIBClientError no modulo orphan-checker not "* ]] || fail "start-up box: $text"
+[[ $text == *"Biblioteca gds32.dll não encontrada. Por favor instale InterBase para usar esta funcionalidade."* ]] || fail "start-up box: $text"
+xdotool key Return
+code=0
+wait "$app" || code=$?
+app=
+[ "$code" == 1 ] || fail "exit code $code after the start-up box"
+echo "e2e: passed"
