@@ -1,0 +1,215 @@
+// The whole search end to end, against the bare ISC fetch loop in the same run. The real window
+// is shown on the display (run it under Xvfb: bench/search.sh); the benchmark types the database
+// path into the field, clicks "Conectar", picks "EXP <-> LAU", clicks "Procurar" and notes when
+// the end message box is shown, then closes it as a user would.
+// Usage: bench_search [--pairs N] [--rounds R] [--db FILE]  (FILE is made anew when given)
+//
+// Where the search's time goes is told from what the program does anyway: the client's prepare
+// of the detail select ends the master fill, the progress bar's reset to 0 ends the detail fill
+// and starts the walk, its reaching the maximum ends the walk.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "bigdb.h"
+#include "form1.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+// Notes when the client prepares the detail select.
+struct TPrepareWatch {
+  static inline decltype(&::isc_dsql_prepare) Original = nullptr;
+  static inline std::optional<Clock::time_point> DetailPrepared;
+
+  static ISC_STATUS Prepare(ISC_STATUS* status, isc_tr_handle* tr, isc_stmt_handle* stmt,
+                            unsigned short length, const ISC_SCHAR* sql, unsigned short dialect,
+                            XSQLDA* da) {
+    if (!DetailPrepared && sql && std::string_view(sql).find("from LAU_LAUDO") != std::string_view::npos)
+      DetailPrepared = Clock::now();
+    return Original(status, tr, stmt, length, sql, dialect, da);
+  }
+  static void Install(TFbClient& fb) {
+    Original = fb.dsql_prepare;
+    fb.dsql_prepare = &Prepare;
+  }
+};
+
+// Notes the time and text of every message box when it is shown, then presses its OK.
+class TBoxCatcher : public QObject {
+ public:
+  std::optional<Clock::time_point> Shown;
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+
+  void Reset() {
+    Shown.reset();
+    Text.clear();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+        if (!Shown) Shown = Clock::now();
+        Text = box->text();
+        Icon = box->icon();
+        QTimer::singleShot(0, box, [box] {
+          if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+          else box->reject();
+        });
+      }
+    }
+    return false;
+  }
+};
+
+// The walk's start and end, from the progress bar. Its reset to 0 starts the walk; when the bar
+// already stood at 0, nothing is signalled then, and the first row's step to 1 stands for the
+// start instead (one row of a million counted to the fill).
+struct TProgressWatch {
+  std::optional<Clock::time_point> WalkStart, WalkEnd;
+  int StartValue = 0, Rows = 0;
+  void Reset() {
+    WalkStart.reset();
+    WalkEnd.reset();
+  }
+  void Attach(QProgressBar* bar) {
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int value) {
+      const auto now = Clock::now();
+      if (!WalkStart && value <= 1) {
+        WalkStart = now;
+        StartValue = value;
+      }
+      if (WalkStart && value == bar->maximum()) {
+        WalkEnd = now;
+        Rows = value - StartValue;
+      }
+    });
+  }
+};
+
+struct TRound {
+  double Bare = 0, Whole = 0, FillMaster = 0, FillDetail = 0, Walk = 0, End = 0;
+  int Rows = 0, DetailRows = 0, Listed = 0;
+  double WalkMicrosPerRow() const { return Rows ? Walk * 1e6 / Rows : 0; }
+};
+
+[[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  app.SetTitle(QStringLiteral("Firebird - Quenlith"));
+  const bench::TOptions options = bench::TOptions::Parse(argc, argv);
+  try {
+    const bench::TScratchFile db(options.File, "bench-search");
+    TFbClient& fb = TFbClient::Load();
+    bench::GenerateAndReport(fb, db.Path(), options.Pairs);
+    TPrepareWatch::Install(fb);
+
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) Fail("the window was not exposed");
+    std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
+    TBoxCatcher boxes;
+    app.installEventFilter(&boxes);
+    TProgressWatch progress;
+    progress.Attach(form.ProgressBar1);
+
+    form.fnDatabase->setText(QString::fromStdString(db.Path()));
+    QTest::mouseClick(form.btnConectar, Qt::LeftButton);
+    if (boxes.Shown) Fail("Conectar: " + boxes.Text.toStdString());
+    const int relation = form.cbRelacao->findText(QStringLiteral("EXP <-> LAU"));
+    if (relation < 0) Fail("no relation \"EXP <-> LAU\" in the list");
+    form.cbRelacao->setCurrentIndex(relation);
+
+    std::vector<TRound> rounds;
+    for (int r = 0; r < options.Rounds; ++r) {
+      TRound round;
+      std::size_t bareRows = 0;
+      round.Bare = bench::RoundBare(fb, db.Path(), bareRows);
+
+      form.mResultado->clear();
+      boxes.Reset();
+      progress.Reset();
+      TPrepareWatch::DetailPrepared.reset();
+      const auto clicked = Clock::now();
+      QTest::mouseClick(form.btnProcurar, Qt::LeftButton);
+      if (!boxes.Shown) Fail("Procurar: no end message was shown");
+      if (boxes.Text != QStringLiteral("Processo finalizado com sucesso."))
+        Fail("Procurar: " + boxes.Text.toStdString());
+      if (!TPrepareWatch::DetailPrepared || !progress.WalkStart || !progress.WalkEnd)
+        Fail("Procurar: the search's stages were not seen");
+      round.Whole = Seconds(clicked, *boxes.Shown);
+      round.FillMaster = Seconds(clicked, *TPrepareWatch::DetailPrepared);
+      round.FillDetail = Seconds(*TPrepareWatch::DetailPrepared, *progress.WalkStart);
+      round.Walk = Seconds(*progress.WalkStart, *progress.WalkEnd);
+      round.End = Seconds(*progress.WalkEnd, *boxes.Shown);
+      round.Rows = progress.Rows;
+      round.DetailRows = form.ProgressBar1->maximum();
+      const QTextDocument* doc = form.mResultado->document();
+      round.Listed = doc->isEmpty() ? 0 : doc->blockCount();
+      if (round.Listed != bench::GeneratedOrphans(options.Pairs))
+        Fail("Procurar listed " + std::to_string(round.Listed) + " statements, expected " +
+             std::to_string(bench::GeneratedOrphans(options.Pairs)));
+      if (bareRows != static_cast<std::size_t>(2 * options.Pairs))
+        Fail("the bare loop fetched " + std::to_string(bareRows) + " rows");
+
+      std::printf(
+          "round %d: bare fetch %.3f s | whole search %.3f s = fill cdsMAS %.3f + fill cdsDET "
+          "%.3f + walk %.3f (%d rows, %.2f us/row) + end %.3f; %d statements listed\n",
+          r + 1, round.Bare, round.Whole, round.FillMaster, round.FillDetail, round.Walk,
+          round.DetailRows, round.WalkMicrosPerRow(), round.End, round.Listed);
+      std::fflush(stdout);
+      rounds.push_back(round);
+    }
+
+    auto best = [&](auto field) {
+      double m = 1e300;
+      for (const TRound& r : rounds) m = std::min(m, std::invoke(field, r));
+      return m;
+    };
+    const double bare = best(&TRound::Bare), whole = best(&TRound::Whole);
+    const double fillM = best(&TRound::FillMaster), fillD = best(&TRound::FillDetail);
+    const double walk = best(&TRound::Walk), end = best(&TRound::End);
+    const double perRow = best(&TRound::WalkMicrosPerRow);
+    const int rows = rounds.back().DetailRows;
+    std::printf("best of %d rounds:\n", options.Rounds);
+    std::printf("  bare fetch:        %.3f s\n", bare);
+    std::printf("  whole search:      %.3f s, %.2fx the bare fetch (target <= 2)\n", whole,
+                whole / bare);
+    std::printf("  fill cdsMAS:       %.3f s\n", fillM);
+    std::printf("  fill cdsDET:       %.3f s\n", fillD);
+    std::printf("  both fills:        %.3f s, %.2fx the bare fetch\n", fillM + fillD,
+                (fillM + fillD) / bare);
+    std::printf("  walk:              %.3f s, %.2f us/row over %d rows (target <= 5)\n", walk,
+                perRow, rows);
+    std::printf("  end (close, last lines, message box): %.3f s\n", end);
+    std::printf("  peak RSS:          %.1f MiB\n", static_cast<double>(bench::PeakRssKb()) / 1024);
+
+    app.removeEventFilter(&boxes);
+    QTest::mouseClick(form.btnConectar, Qt::LeftButton);  // Desconectar
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_search: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,139 @@
+#include "bigdb.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace bench {
+
+const char* const kMasterSql =
+    "select distinct PED_COD,EXP_COD from EXP_EXAMESPEDIDOS order by PED_COD,EXP_COD";
+const char* const kDetailSql =
+    "select distinct PED_COD,EXP_COD from LAU_LAUDO order by PED_COD,EXP_COD";
+
+namespace {
+
+void Check(TFbClient& fb, ISC_STATUS result, const ISC_STATUS* status, const char* what) {
+  if (result) throw std::runtime_error(std::string(what) + ": " + fb.ErrorText(status));
+}
+
+const char kTpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
+                     isc_tpb_nowait};
+
+isc_tr_handle Start(TFbClient& fb, isc_db_handle& db) {
+  TFbTeb teb{&db, sizeof kTpb, kTpb};
+  isc_tr_handle tr = 0;
+  ISC_STATUS_ARRAY st;
+  Check(fb, fb.start_multiple(st, &tr, 1, &teb), st, "start");
+  return tr;
+}
+
+void FetchBare(TFbClient& fb, isc_db_handle& db, const char* sql, isc_tr_handle& tr, Pairs& out) {
+  ISC_STATUS_ARRAY st;
+  isc_stmt_handle stmt = 0;
+  Check(fb, fb.dsql_allocate_statement(st, &db, &stmt), st, "allocate");
+  alignas(XSQLDA) char raw[XSQLDA_LENGTH(2)] = {};
+  XSQLDA* da = reinterpret_cast<XSQLDA*>(raw);
+  da->version = SQLDA_VERSION1;
+  da->sqln = 2;
+  Check(fb, fb.dsql_prepare(st, &tr, &stmt, 0, sql, 3, da), st, "prepare");
+  std::int32_t a = 0, b = 0;
+  short na = 0, nb = 0;
+  da->sqlvar[0].sqldata = reinterpret_cast<char*>(&a);
+  da->sqlvar[0].sqlind = &na;
+  da->sqlvar[1].sqldata = reinterpret_cast<char*>(&b);
+  da->sqlvar[1].sqlind = &nb;
+  Check(fb, fb.dsql_execute(st, &tr, &stmt, SQLDA_VERSION1, nullptr), st, "execute");
+  ISC_STATUS r;
+  while ((r = fb.dsql_fetch(st, &stmt, SQLDA_VERSION1, da)) == 0) out.emplace_back(a, b);
+  if (r != 100) Check(fb, r, st, "fetch");
+  fb.dsql_free_statement(st, &stmt, DSQL_drop);
+}
+
+}  // namespace
+
+TOptions TOptions::Parse(int argc, char** argv) {
+  TOptions o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--pairs") o.Pairs = std::atoi(argv[i + 1]);
+    else if (arg == "--rounds") o.Rounds = std::atoi(argv[i + 1]);
+    else if (arg == "--db") o.File = argv[i + 1];
+  }
+  return o;
+}
+
+TScratchFile::TScratchFile(std::string file, const char* stem) : file_(std::move(file)) {
+  if (file_.empty()) {
+    std::string templ =
+        (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("cannot make a temporary folder");
+    folder_ = templ;
+    file_ = (folder_ / (std::string(stem) + ".fdb")).string();
+  }
+  std::filesystem::remove(file_);
+}
+
+TScratchFile::~TScratchFile() {
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+void Generate(TFbClient& fb, const std::string& file, int pairs) {
+  ISC_STATUS_ARRAY st;
+  isc_db_handle db = 0;
+  isc_tr_handle none = 0;
+  const std::string create = "create database '" + file + "' user 'SYSDBA' page_size 16384";
+  Check(fb, fb.dsql_execute_immediate(st, &db, &none, 0, create.c_str(), 3, nullptr), st, "create");
+  const std::string n = std::to_string(pairs);
+  const std::string statements[] = {
+      "create table EXP_EXAMESPEDIDOS (PED_COD integer not null, EXP_COD integer not null)",
+      "create table LAU_LAUDO (PED_COD integer not null, EXP_COD integer not null)",
+      "create table RES_RESULTADO (PED_COD integer not null, EXP_COD integer not null)",
+      // 7919 is prime and shares no factor with a count made of 2s and 5s, so k runs through
+      // every value below n once.
+      "execute block as declare i integer = 0; declare k integer; begin "
+      "while (i < " + n + ") do begin "
+      "k = mod(i * 7919, " + n + "); "
+      "insert into EXP_EXAMESPEDIDOS values (:k / 8, mod(:k, 8)); "
+      "if (mod(k, 20) = 0) then insert into LAU_LAUDO values (:k / 8 + 100000000, mod(:k, 8)); "
+      "else insert into LAU_LAUDO values (:k / 8, mod(:k, 8)); "
+      "i = i + 1; end end",
+  };
+  for (const std::string& sql : statements) {
+    isc_tr_handle tr = Start(fb, db);
+    Check(fb, fb.dsql_execute_immediate(st, &db, &tr, 0, sql.c_str(), 3, nullptr), st, sql.c_str());
+    Check(fb, fb.commit_transaction(st, &tr), st, "commit");
+  }
+  fb.detach_database(st, &db);
+}
+
+void GenerateAndReport(TFbClient& fb, const std::string& file, int pairs) {
+  const auto g0 = Clock::now();
+  Generate(fb, file, pairs);
+  std::printf("generated %d pairs per table in %.2f s (%.0f MiB file)\n", pairs, Seconds(g0),
+              static_cast<double>(std::filesystem::file_size(file)) / (1 << 20));
+  std::fflush(stdout);
+}
+
+double RoundBare(TFbClient& fb, const std::string& file, std::size_t& rows) {
+  ISC_STATUS_ARRAY st;
+  isc_db_handle db = 0;
+  const char dpb[] = {isc_dpb_version1, isc_dpb_user_name, 6, 's', 'y', 's', 'd', 'b', 'a',
+                      isc_dpb_password, 0};
+  Check(fb, fb.attach_database(st, 0, file.c_str(), &db, sizeof dpb, dpb), st, "attach");
+  Pairs master, detail;
+  const auto t0 = Clock::now();
+  isc_tr_handle tr = Start(fb, db);
+  FetchBare(fb, db, kMasterSql, tr, master);
+  FetchBare(fb, db, kDetailSql, tr, detail);
+  const double s = Seconds(t0);
+  rows = master.size() + detail.size();
+  fb.commit_transaction(st, &tr);
+  fb.detach_database(st, &db);
+  return s;
+}
+
+}  // namespace bench
