@@ -2,8 +2,9 @@
 
 #include <QAbstractEventDispatcher>
 
+#include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <QMessageBox>
@@ -12,38 +13,36 @@
 
 #include "dialogs.h"
 
-namespace {
-int signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+TSignalMask::TSignalMask() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
-}  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   WatchTerminationSignal();
 }
 
-TApplication::~TApplication() { ::signal(SIGTERM, SIG_DFL); }
+TApplication::~TApplication() = default;
 
 // A system shutdown asks every program to end with SIGTERM: end as after a close, so the
-// transaction is ended and the connection detached. The handler only writes to a socket; the
-// loop does the rest.
+// transaction is ended and the connection detached. The signal is blocked in every thread
+// (the client library would otherwise take it and drop its attachments at once) and read here,
+// in the loop, from a signal descriptor.
 void TApplication::WatchTerminationSignal() {
-  if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-    return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this] {
-    char buffer[16];
-    [[maybe_unused]] ssize_t n = ::read(signalPipe[0], buffer, sizeof buffer);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fd < 0) return;
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this, fd] {
+    signalfd_siginfo info;
+    while (::read(fd, &info, sizeof info) == sizeof info) {
+    }
     Terminate();
   });
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 void TApplication::Run() {

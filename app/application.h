@@ -9,8 +9,14 @@
 // The silent failure: it ends a handler without a report.
 ORPHAN_EXCEPTION_CLASS(EAbort, Exception);
 
+// Blocks SIGTERM in the thread that makes the application object, before any other thread
+// starts, so that every thread inherits the block and the loop alone reads the signal.
+struct TSignalMask {
+  TSignalMask();
+};
+
 // The application object: its title, and the default report of failures that escape a handler.
-class TApplication : public QApplication {
+class TApplication : private TSignalMask, public QApplication {
  public:
   TApplication(int& argc, char** argv);
   ~TApplication() override;

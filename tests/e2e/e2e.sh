@@ -44,7 +44,7 @@ clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
 # Ctrl+C on a message box copies its text to the clipboard.
 box_text() {
   xdotool windowfocus --sync "$1" 2>/dev/null || true
-  printf '' | xclip -selection clipboard
+  printf '' | xclip -selection clipboard >/dev/null 2>&1
   xdotool key ctrl+c
   sleep 0.3
   clipboard
