@@ -115,9 +115,11 @@ void TForm1::CheckRelation(const std::string& masterTable, const std::string& de
                     keys);
   } catch (...) {
     FlushResultLines();
+    ProgressBar1->Sync();
     throw;
   }
   FlushResultLines();
+  ProgressBar1->Sync();
 }
 
 void TForm1::SetStatusCaption(const std::string& text) {
@@ -130,10 +132,10 @@ void TForm1::SetStatusCaption(const std::string& text) {
   if (!sameLength) SizeToText(lbStatus);
 }
 
-void TForm1::SetProgressPosition(int position) { ProgressBar1->setValue(position); }
-void TForm1::SetProgressMin(int min) { ProgressBar1->setMinimum(min); }
-void TForm1::SetProgressMax(int max) { ProgressBar1->setMaximum(max); }
-int TForm1::ProgressPosition() const { return ProgressBar1->value(); }
+void TForm1::SetProgressPosition(int position) { ProgressBar1->SetPosition(position); }
+void TForm1::SetProgressMin(int min) { ProgressBar1->SetMin(min); }
+void TForm1::SetProgressMax(int max) { ProgressBar1->SetMax(max); }
+int TForm1::ProgressPosition() const { return ProgressBar1->Position(); }
 
 // Writing a line into the list costs far more than the rest of a row, and nobody sees it before
 // the next repaint; so the lines of a frame go in together, before the events that may paint.

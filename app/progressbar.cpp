@@ -1,5 +1,7 @@
 #include "progressbar.h"
 
+#include <algorithm>
+
 #include <QStyleOptionProgressBar>
 
 void TProgressBar::initStyleOption(QStyleOptionProgressBar* option) const {
@@ -8,4 +10,32 @@ void TProgressBar::initStyleOption(QStyleOptionProgressBar* option) const {
     option->maximum = 1;
     option->progress = 0;
   }
+}
+
+// How far the bar is drawn for a position, in pixels.
+qint64 TProgressBar::Drawn(int position) const {
+  const qint64 span = qint64(maximum()) - minimum();
+  if (span <= 0) return 0;
+  return (qint64(position) - minimum()) * std::max(1, width()) / span;
+}
+
+void TProgressBar::SetPosition(int position) {
+  position = std::clamp(position, minimum(), maximum());
+  const bool redraw = Drawn(position) != Drawn(value());
+  position_ = position;
+  if (redraw) setValue(position_);
+}
+
+void TProgressBar::SetMin(int min) {
+  setMinimum(min);
+  position_ = value();
+}
+
+void TProgressBar::SetMax(int max) {
+  setMaximum(max);
+  position_ = value();
+}
+
+void TProgressBar::Sync() {
+  if (value() != position_) setValue(position_);
 }

@@ -1,11 +1,25 @@
 #pragma once
 #include <QProgressBar>
 
-// A progress bar whose range 0..0 shows an empty bar, not the busy animation.
+// The progress bar. Its range 0..0 shows an empty bar, not the busy animation. Its Position
+// is kept here and handed to the widget only when the drawn bar would change, or on Sync():
+// the widget checks every value it gets at a cost of a microsecond, which a walk of a million
+// rows would pay a million times for a few hundred different pictures.
 class TProgressBar : public QProgressBar {
  public:
   using QProgressBar::QProgressBar;
 
+  int Position() const { return position_; }
+  void SetPosition(int position);
+  void SetMin(int min);
+  void SetMax(int max);
+  // The widget's value becomes the Position.
+  void Sync();
+
  protected:
   void initStyleOption(QStyleOptionProgressBar* option) const override;
+
+ private:
+  qint64 Drawn(int position) const;
+  int position_ = 0;
 };
