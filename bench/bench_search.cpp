@@ -32,21 +32,39 @@ namespace {
 using bench::Clock;
 using bench::Seconds;
 
-// Notes when the client prepares the detail select.
+// Notes when the client prepares the detail select, and when that select's last row is in.
 struct TPrepareWatch {
   static inline decltype(&::isc_dsql_prepare) Original = nullptr;
-  static inline std::optional<Clock::time_point> DetailPrepared;
+  static inline decltype(&::isc_dsql_fetch) OriginalFetch = nullptr;
+  static inline std::optional<Clock::time_point> DetailPrepared, DetailFetched;
+  static inline isc_stmt_handle DetailStatement = 0;
 
+  static void Reset() {
+    DetailPrepared.reset();
+    DetailFetched.reset();
+    DetailStatement = 0;
+  }
   static ISC_STATUS Prepare(ISC_STATUS* status, isc_tr_handle* tr, isc_stmt_handle* stmt,
                             unsigned short length, const ISC_SCHAR* sql, unsigned short dialect,
                             XSQLDA* da) {
-    if (!DetailPrepared && sql && std::string_view(sql).find("from LAU_LAUDO") != std::string_view::npos)
+    if (!DetailPrepared && sql && std::string_view(sql).find("from LAU_LAUDO") != std::string_view::npos) {
       DetailPrepared = Clock::now();
+      DetailStatement = *stmt;
+    }
     return Original(status, tr, stmt, length, sql, dialect, da);
+  }
+  static ISC_STATUS Fetch(ISC_STATUS* status, isc_stmt_handle* stmt, unsigned short version,
+                          const XSQLDA* da) {
+    const ISC_STATUS result = OriginalFetch(status, stmt, version, da);
+    if (result == 100 && DetailPrepared && !DetailFetched && *stmt == DetailStatement)
+      DetailFetched = Clock::now();
+    return result;
   }
   static void Install(TFbClient& fb) {
     Original = fb.dsql_prepare;
     fb.dsql_prepare = &Prepare;
+    OriginalFetch = fb.dsql_fetch;
+    fb.dsql_fetch = &Fetch;
   }
 };
 
@@ -79,27 +97,14 @@ class TBoxCatcher : public QObject {
   }
 };
 
-// The walk's start and end, from the progress bar. Its reset to 0 starts the walk; when the bar
-// already stood at 0, nothing is signalled then, and the first row's step to 1 stands for the
-// start instead (one row of a million counted to the fill).
+// The walk's end, from the progress bar: its step to the maximum. (Its start is the end of
+// the detail fill's fetch; the index build on rows that come in key order counts to the walk.)
 struct TProgressWatch {
-  std::optional<Clock::time_point> WalkStart, WalkEnd;
-  int StartValue = 0, Rows = 0;
-  void Reset() {
-    WalkStart.reset();
-    WalkEnd.reset();
-  }
+  std::optional<Clock::time_point> WalkEnd;
+  void Reset() { WalkEnd.reset(); }
   void Attach(QProgressBar* bar) {
     QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int value) {
-      const auto now = Clock::now();
-      if (!WalkStart && value <= 1) {
-        WalkStart = now;
-        StartValue = value;
-      }
-      if (WalkStart && value == bar->maximum()) {
-        WalkEnd = now;
-        Rows = value - StartValue;
-      }
+      if (value == bar->maximum() && value > 0) WalkEnd = Clock::now();
     });
   }
 };
@@ -150,21 +155,21 @@ int main(int argc, char** argv) {
       form.mResultado->clear();
       boxes.Reset();
       progress.Reset();
-      TPrepareWatch::DetailPrepared.reset();
+      TPrepareWatch::Reset();
       const auto clicked = Clock::now();
       QTest::mouseClick(form.btnProcurar, Qt::LeftButton);
       if (!boxes.Shown) Fail("Procurar: no end message was shown");
       if (boxes.Text != QStringLiteral("Processo finalizado com sucesso."))
         Fail("Procurar: " + boxes.Text.toStdString());
-      if (!TPrepareWatch::DetailPrepared || !progress.WalkStart || !progress.WalkEnd)
+      if (!TPrepareWatch::DetailPrepared || !TPrepareWatch::DetailFetched || !progress.WalkEnd)
         Fail("Procurar: the search's stages were not seen");
       round.Whole = Seconds(clicked, *boxes.Shown);
       round.FillMaster = Seconds(clicked, *TPrepareWatch::DetailPrepared);
-      round.FillDetail = Seconds(*TPrepareWatch::DetailPrepared, *progress.WalkStart);
-      round.Walk = Seconds(*progress.WalkStart, *progress.WalkEnd);
+      round.FillDetail = Seconds(*TPrepareWatch::DetailPrepared, *TPrepareWatch::DetailFetched);
+      round.Walk = Seconds(*TPrepareWatch::DetailFetched, *progress.WalkEnd);
       round.End = Seconds(*progress.WalkEnd, *boxes.Shown);
-      round.Rows = progress.Rows;
       round.DetailRows = form.ProgressBar1->maximum();
+      round.Rows = round.DetailRows;
       const QTextDocument* doc = form.mResultado->document();
       round.Listed = doc->isEmpty() ? 0 : doc->blockCount();
       if (round.Listed != bench::GeneratedOrphans(options.Pairs))
