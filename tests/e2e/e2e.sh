@@ -53,15 +53,19 @@ box_text() {
 db="$work/demo db.fdb"
 "$src/scripts/make-demo-db" "$db"
 
-"$exe" &
-app=$!
-main=$(await_window) || fail "the main window did not show"
-sleep 0.5
+# Starts the program, types the path into the file-name field (16,26 321x21), unquoted (it
+# names an existing file), and clicks "Conectar". Sets app and main.
+start_and_connect() {
+  "$exe" &
+  app=$!
+  main=$(await_window) || fail "the main window did not show"
+  sleep 0.5
+  click "$main" 100 36
+  xdotool type --delay 2 "$db"
+  click "$main" 375 33
+}
 
-# The file-name field (16,26 321x21): type the path, unquoted; it names an existing file.
-click "$main" 100 36
-xdotool type --delay 2 "$db"
-click "$main" 375 33      # Conectar
+start_and_connect
 click "$main" 91 82       # the relation list opens
 xdotool key Up Return     # the first item, "EXP <-> LAU"
 sleep 0.2
@@ -86,13 +90,7 @@ app=
 [ "$code" == 0 ] || fail "exit code $code after closing the window"
 
 # A system shutdown's SIGTERM ends it like a close, connected or not.
-"$exe" &
-app=$!
-main=$(await_window) || fail "the main window did not show again"
-sleep 0.3
-click "$main" 100 36
-xdotool type --delay 2 "$db"
-click "$main" 375 33      # Conectar
+start_and_connect
 kill -TERM "$app"
 code=0
 wait "$app" || code=$?
