@@ -17,7 +17,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "e2e: $*" >&2; exit 1; }
+fail() {
+  echo "e2e: $*" >&2
+  [ -s "$work/app.log" ] && sed 's/^/e2e: program: /' "$work/app.log" >&2
+  exit 1
+}
 
 # Own X server on a free display number.
 exec 3>"$work/display"
@@ -41,13 +45,26 @@ await_window() {
 }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
 clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
-# Ctrl+C on a message box copies its text to the clipboard.
+# Ctrl+C on a message box copies its text to the clipboard; waits for it to arrive.
 box_text() {
   xdotool windowfocus --sync "$1" 2>/dev/null || true
   printf '' | xclip -selection clipboard >/dev/null 2>&1
   xdotool key ctrl+c
-  sleep 0.3
-  clipboard
+  local text
+  for _ in $(seq 100); do
+    text=$(clipboard)
+    [ -n "$text" ] && break
+    sleep 0.05
+  done
+  printf '%s' "$text"
+}
+# Waits until the program shows more windows than given (a drop-down list's popup, say).
+await_more_windows() {
+  for _ in $(seq 200); do
+    [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)" -gt "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
 }
 
 db="$work/demo db.fdb"
@@ -56,7 +73,7 @@ db="$work/demo db.fdb"
 # Starts the program, types the path into the file-name field (16,26 321x21), unquoted (it
 # names an existing file), and clicks "Conectar". Sets app and main.
 start_and_connect() {
-  "$exe" &
+  "$exe" 2>>"$work/app.log" &
   app=$!
   main=$(await_window) || fail "the main window did not show"
   sleep 0.5
@@ -66,7 +83,9 @@ start_and_connect() {
 }
 
 start_and_connect
+shown=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
 click "$main" 91 82       # the relation list opens
+await_more_windows "$shown" || fail "the relation list did not open"
 xdotool key Up Return     # the first item, "EXP <-> LAU"
 sleep 0.2
 click "$main" 205 80      # Procurar
@@ -77,8 +96,9 @@ xdotool key Return
 sleep 0.3
 
 click "$main" 200 280     # the result list
+printf '' | xclip -selection clipboard >/dev/null 2>&1
 xdotool key ctrl+a ctrl+c
-sleep 0.3
+for _ in $(seq 100); do [ -n "$(clipboard)" ] && break; sleep 0.05; done
 expected=$'delete from LAU_LAUDO where PED_COD = 41 and EXP_COD = 1;\ndelete from LAU_LAUDO where PED_COD = 41 and EXP_COD = 2;\ndelete from LAU_LAUDO where PED_COD = 57 and EXP_COD = 9;'
 got=$(clipboard)
 [ "$got" == "$expected" ] || fail "result list: [$got]"
@@ -99,7 +119,7 @@ app=
 
 # Without the client library: a private mount namespace hides it from the program alone.
 lib=$(readlink -f /usr/lib/x86_64-linux-gnu/libfbclient.so.2)
-unshare -m bash -c "mount --bind /dev/null '$lib' && exec '$exe'" &
+unshare -m bash -c "mount --bind /dev/null '$lib' && exec '$exe'" 2>>"$work/app.log" &
 app=$!
 id=
 for _ in $(seq 200); do
