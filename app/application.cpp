@@ -4,19 +4,28 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSocketNotifier>
 
 #include "dialogs.h"
 
-TSignalMask::TSignalMask() {
+namespace {
+
+sigset_t TerminationSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// Posted by the signal's thread; handled in the loop.
+const QEvent::Type kTerminationSignal = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+TSignalMask::TSignalMask() {
+  const sigset_t set = TerminationSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
@@ -24,24 +33,26 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   WatchTerminationSignal();
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() {
+  if (!signalThread_.joinable()) return;
+  stopping_ = true;
+  pthread_kill(signalThread_.native_handle(), SIGTERM);
+  signalThread_.join();
+}
 
 // A system shutdown asks every program to end with SIGTERM: end as after a close, so the
 // transaction is ended and the connection detached. The signal is blocked in every thread
-// (the client library would otherwise take it and drop its attachments at once) and read here,
-// in the loop, from a signal descriptor.
+// (the client library would otherwise take it and drop its attachments at once) and waited
+// for by a thread of its own, which hands it to the loop as an event: a descriptor in the
+// loop would cost every pass of the scan's message processing a little.
 void TApplication::WatchTerminationSignal() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-  if (fd < 0) return;
-  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this, fd] {
-    signalfd_siginfo info;
-    while (::read(fd, &info, sizeof info) == sizeof info) {
+  signalThread_ = std::thread([this] {
+    const sigset_t set = TerminationSignals();
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set, &signal) != 0 || stopping_) return;
+      QCoreApplication::postEvent(this, new QEvent(kTerminationSignal));
     }
-    Terminate();
   });
 }
 
@@ -56,7 +67,7 @@ void TApplication::Terminate() {
 }
 
 bool TApplication::event(QEvent* e) {
-  if (e->type() == QEvent::Quit) {
+  if (e->type() == QEvent::Quit || e->type() == kTerminationSignal) {
     Terminate();
     return true;
   }

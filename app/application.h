@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "errors.h"
 
@@ -53,6 +55,8 @@ class TApplication : private TSignalMask, public QApplication {
 
   QString title_;
   bool terminated_ = false;
+  std::atomic<bool> stopping_{false};
+  std::thread signalThread_;
 };
 
 // The report's text: "." added when the message is not empty and its last character's code is

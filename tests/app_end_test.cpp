@@ -2,7 +2,8 @@
 // the loop; the window stays until then; the transaction ends before the detach; exit codes.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -124,7 +125,7 @@ TEST_F(End, EachWayOfEndingCommitsBeforeTheDetachAndExitsWithZero) {
          QEvent quit(QEvent::Quit);  // what the session manager sends at log-off
          QCoreApplication::sendEvent(qApp, &quit);
        }},
-      {"SIGTERM", [](TForm1&) { std::raise(SIGTERM); }},
+      {"SIGTERM", [](TForm1&) { ::kill(::getpid(), SIGTERM); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
