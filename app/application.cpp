@@ -62,6 +62,7 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   terminated_ = true;
+  CloseModalBoxes();
   // Wakes the loop should it be waiting for an event.
   if (QAbstractEventDispatcher* dispatcher = eventDispatcher()) dispatcher->wakeUp();
 }

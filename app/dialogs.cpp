@@ -1,5 +1,8 @@
 #include "dialogs.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -36,12 +39,24 @@ void SetSingleOk(QMessageBox& box) {
   });
 }
 
+namespace {
+// The boxes ExecModal has open, innermost last.
+std::vector<QMessageBox*> openBoxes;
+}  // namespace
+
 int ExecModal(QMessageBox& box) {
   // While the application is ending, a box opens and closes at its first event, as if
   // cancelled, so a search that runs on after a close still finishes on its own.
   TApplication* app = TApplication::Instance();
   if (app && app->Terminated()) QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
-  return box.exec();
+  openBoxes.push_back(&box);
+  const int result = box.exec();
+  openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box));
+  return result;
+}
+
+void CloseModalBoxes() {
+  for (QMessageBox* box : openBoxes) box->done(QMessageBox::Ok);
 }
 
 void ShowErrorDialog(const QString& text) {

@@ -14,3 +14,5 @@ void SetSingleOk(QMessageBox& box);
 // Every modal box of the handlers is shown here, so how it behaves while the application is
 // ending is decided in one place.
 int ExecModal(QMessageBox& box);
+// The application is ending: every box that ExecModal has open closes as if cancelled.
+void CloseModalBoxes();

@@ -26,14 +26,18 @@ void TProgressBar::SetPosition(int position) {
   if (redraw) setValue(position_);
 }
 
+// A new range keeps the Position, brought inside it, and shows it at once; the widget's own
+// value may lag behind the Position and is never read back.
 void TProgressBar::SetMin(int min) {
   setMinimum(min);
-  position_ = value();
+  position_ = std::clamp(position_, minimum(), maximum());
+  setValue(position_);
 }
 
 void TProgressBar::SetMax(int max) {
   setMaximum(max);
-  position_ = value();
+  position_ = std::clamp(position_, minimum(), maximum());
+  setValue(position_);
 }
 
 void TProgressBar::Sync() {

@@ -72,8 +72,9 @@ TScratchFile::TScratchFile(std::string file, const char* stem) : file_(std::move
     if (!mkdtemp(templ.data())) throw std::runtime_error("cannot make a temporary folder");
     folder_ = templ;
     file_ = (folder_ / (std::string(stem) + ".fdb")).string();
+  } else if (std::filesystem::exists(file_)) {
+    throw std::runtime_error("--db " + file_ + ": the file exists; name a new one");
   }
-  std::filesystem::remove(file_);
 }
 
 TScratchFile::~TScratchFile() {

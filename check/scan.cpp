@@ -38,6 +38,23 @@ void CloseAll(const TScanComponents& c) {
   c.cdsDET.Close();
 }
 
+// On the failure path: the failure that stopped the scan is the one to report, and every
+// component still closes.
+void CloseAllQuietly(const TScanComponents& c) {
+  for (IQuery* q : {&c.QMAS, &c.QDET}) {
+    try {
+      q->Close();
+    } catch (...) {
+    }
+  }
+  for (IKeySet* k : {&c.cdsMAS, &c.cdsDET}) {
+    try {
+      k->Close();
+    } catch (...) {
+    }
+  }
+}
+
 }  // namespace
 
 std::string JoinKeyFields(const std::string& separator, const TKeyColumns& keys) {
@@ -129,7 +146,7 @@ void CheckRelation(IScanView& view, const TScanComponents& c, const std::string&
       c.cdsDET.Next();
     }
   } catch (...) {
-    CloseAll(c);
+    CloseAllQuietly(c);
     throw;
   }
   CloseAll(c);

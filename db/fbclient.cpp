@@ -48,7 +48,6 @@ struct TFbClientRegistry {
                      Resolve(handle, "isc_dsql_allocate_statement", c->dsql_allocate_statement) &&
                      Resolve(handle, "isc_dsql_prepare", c->dsql_prepare) &&
                      Resolve(handle, "isc_dsql_describe", c->dsql_describe) &&
-                     Resolve(handle, "isc_dsql_sql_info", c->dsql_sql_info) &&
                      Resolve(handle, "isc_dsql_execute", c->dsql_execute) &&
                      Resolve(handle, "isc_dsql_execute_immediate", c->dsql_execute_immediate) &&
                      Resolve(handle, "isc_dsql_fetch", c->dsql_fetch) &&

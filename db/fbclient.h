@@ -28,7 +28,6 @@ class TFbClient {
   decltype(&::isc_dsql_allocate_statement) dsql_allocate_statement = nullptr;
   decltype(&::isc_dsql_prepare) dsql_prepare = nullptr;
   decltype(&::isc_dsql_describe) dsql_describe = nullptr;
-  decltype(&::isc_dsql_sql_info) dsql_sql_info = nullptr;
   decltype(&::isc_dsql_execute) dsql_execute = nullptr;
   decltype(&::isc_dsql_execute_immediate) dsql_execute_immediate = nullptr;
   decltype(&::isc_dsql_fetch) dsql_fetch = nullptr;

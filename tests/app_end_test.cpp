@@ -34,6 +34,9 @@ class BoxRecorder : public QObject {
   };
   std::vector<Box> Boxes;
 
+  // Runs inside each box once it shows.
+  std::function<void()> OnShow;
+
   explicit BoxRecorder(int closeAfterMs) : closeAfterMs_(closeAfterMs) {
     qApp->installEventFilter(this);
   }
@@ -51,6 +54,7 @@ class BoxRecorder : public QObject {
         Boxes[i].ClosedByItself = false;
         box->button(QMessageBox::Ok)->click();
       });
+      if (OnShow) QTimer::singleShot(0, box, OnShow);
     }
     return false;
   }
@@ -180,6 +184,34 @@ TEST_F(End, ClosingDuringASearchLetsItRunOnAndItsEndMessageClosesByItself) {
     EXPECT_EQ(lines.size(), c.lines);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text, c.message);
+    EXPECT_TRUE(boxes.Boxes[0].ClosedByItself);
+  }
+}
+
+TEST_F(End, EndingWhileABoxIsOpenClosesIt) {
+  struct Way {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Way ways[] = {
+      {"SIGTERM", [] { ::kill(::getpid(), SIGTERM); }},
+      {"session manager's quit", [] {
+         QEvent quit(QEvent::Quit);
+         QCoreApplication::sendEvent(qApp, &quit);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TApplication::Instance()->ClearTerminated();
+    BoxRecorder boxes(3000);
+    boxes.OnShow = way.end;
+    const int code = Run([&](TForm1& form) {
+      ConnectAndChoose(form);
+      ClickProcurar(form);
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, kSuccess);
     EXPECT_TRUE(boxes.Boxes[0].ClosedByItself);
   }
 }

@@ -118,7 +118,8 @@ app=
 [ "$code" == 0 ] || fail "exit code $code after SIGTERM"
 
 # Without the client library: a private mount namespace hides it from the program alone.
-lib=$(readlink -f /usr/lib/x86_64-linux-gnu/libfbclient.so.2)
+lib=$(readlink -f "$(ldconfig -p | awk '$1 == "libfbclient.so.2" { print $NF; exit }')")
+[ -f "$lib" ] || fail "libfbclient.so.2 not found"
 unshare -m bash -c "mount --bind /dev/null '$lib' && exec '$exe'" 2>>"$work/app.log" &
 app=$!
 id=
