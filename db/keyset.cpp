@@ -107,6 +107,9 @@ void TClientDataSet::Close() {
   const bool wasActive = active_;
   active_ = false;
   Clear();
+  // The index goes with the rows it was built on; the next open builds none until one is
+  // made current again, which every scan does right after its open.
+  indexName_.clear();
   if (wasActive && provider_) provider_->Reset();
 }
 
