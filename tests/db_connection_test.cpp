@@ -62,14 +62,7 @@ TEST(ParameterBuffers, CarryExactlyWhatTheSettingsSay) {
   EXPECT_THROW(TransactionParameterBuffer({"read_commited"}), EIBClientError);
 }
 
-class Connection : public DbTest {
- protected:
-  void SetUp() override {
-    MakeDatabase();
-    Fill("EXP_EXAMESPEDIDOS", {{1, 1}});
-    Fill("LAU_LAUDO", {{1, 1}, {2, 2}});
-  }
-};
+using Connection = OneOrphanTest;
 
 TEST_F(Connection, OpenFailuresLeaveItClosed) {
   c = std::make_unique<TDataComponents>(TConnectionSettings{});

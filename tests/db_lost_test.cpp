@@ -10,13 +10,8 @@ namespace {
 using Lines = std::vector<std::string>;
 const Lines kOrphan{"delete from LAU_LAUDO where PED_COD = 2 and EXP_COD = 2;"};
 
-class LostConnection : public DbTest {
+class LostConnection : public OneOrphanTest {
  protected:
-  void SetUp() override {
-    MakeDatabase();
-    Fill("EXP_EXAMESPEDIDOS", {{1, 1}});
-    Fill("LAU_LAUDO", {{1, 1}, {2, 2}});
-  }
   std::string FailedSearch(const std::string& label) {
     try {
       Search(label);

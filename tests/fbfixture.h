@@ -81,3 +81,14 @@ class DbTest : public ::testing::Test {
   // Ends SYSDBA's attachments from the side, as an administrator would.
   void KillAttachments() { side->Execute("delete from mon$attachments where mon$user = 'SYSDBA'"); }
 };
+
+// One orphan detail pair, (2, 2), against one master pair.
+class OneOrphanTest : public DbTest {
+ protected:
+  void SetUp() override {
+    MakeDatabase();
+    Fill("EXP_EXAMESPEDIDOS", {{1, 1}});
+    Fill("LAU_LAUDO", {{1, 1}, {2, 2}});
+  }
+};
+
