@@ -109,17 +109,20 @@ void TForm1::btnProcurarClick(QObject* /*Sender*/) {
 
 void TForm1::CheckRelation(const std::string& masterTable, const std::string& detailTable,
                            const TKeyColumns& keys) {
+  // However the scan ends, what it held back for the screen reaches the widgets.
+  auto handOver = [this] {
+    FlushResultLines();
+    ProgressBar1->Sync();
+  };
   sinceFlush_.start();
   try {
     ::CheckRelation(*this, TScanComponents{QMAS, QDET, cdsMAS, cdsDET}, masterTable, detailTable,
                     keys);
   } catch (...) {
-    FlushResultLines();
-    ProgressBar1->Sync();
+    handOver();
     throw;
   }
-  FlushResultLines();
-  ProgressBar1->Sync();
+  handOver();
 }
 
 void TForm1::SetStatusCaption(const std::string& text) {
