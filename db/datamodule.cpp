@@ -8,7 +8,9 @@ void BindDataComponents(TIBDatabase& DB, TIBTransaction& IBTransaction1, TIBQuer
   DB.LoginPrompt = false;
   DB.SetSQLDialect(3);
   DB.IdleTimer = 0;
-  IBTransaction1.Params = {"read_committed", "rec_version", "nowait"};
+  // Read-only: the engine then starts it pre-committed, so a connection left open holds back
+  // no garbage collection, and a select can never write, whatever its source does.
+  IBTransaction1.Params = {"read_committed", "rec_version", "nowait", "read"};
 
   DB.SetDefaultTransaction(&IBTransaction1);
   IBTransaction1.SetDefaultDatabase(&DB);

@@ -21,7 +21,7 @@ class TIBTransaction {
   TIBTransaction(const TIBTransaction&) = delete;
   TIBTransaction& operator=(const TIBTransaction&) = delete;
 
-  std::vector<std::string> Params;  // e.g. "read_committed", "rec_version", "nowait"
+  std::vector<std::string> Params;  // e.g. "read_committed", "rec_version", "nowait", "read"
   void SetDefaultDatabase(TIBDatabase* database);
   TIBDatabase* DefaultDatabase() const { return database_; }
   bool Active() const { return handle_ != 0; }

@@ -73,15 +73,16 @@ class End : public ::testing::Test {
     std::vector<std::pair<int, int>> lau;
     for (int i = 1; i <= 6; ++i) lau.push_back({1, i});
     side->Execute(InsertPairs("LAU_LAUDO", lau));
-    // The order of the components' commits and detaches, as the database saw them.
-    side->Execute({"create generator G_SEQ",
-                   "create table EVENTS (SEQ integer, WHAT varchar(10))",
-                   "create trigger T_COMMIT on transaction commit as begin "
-                   "if (current_user = 'SYSDBA') then "
-                   "insert into EVENTS values (gen_id(G_SEQ, 1), 'commit'); end",
-                   "create trigger T_DETACH on disconnect as begin "
-                   "if (current_user = 'SYSDBA') then "
-                   "insert into EVENTS values (gen_id(G_SEQ, 1), 'detach'); end"});
+    // The order of the components' first commit and first detach, as the database saw them.
+    // Generators, since the components' transaction is read-only and can write no row.
+    side->Execute({"create generator G_SEQ", "create generator G_COMMIT_AT",
+                   "create generator G_DETACH_AT",
+                   "create trigger T_COMMIT on transaction commit as declare x bigint; begin "
+                   "if (current_user = 'SYSDBA' and gen_id(G_COMMIT_AT, 0) = 0) then "
+                   "x = gen_id(G_COMMIT_AT, gen_id(G_SEQ, 1)); end",
+                   "create trigger T_DETACH on disconnect as declare x bigint; begin "
+                   "if (current_user = 'SYSDBA' and gen_id(G_DETACH_AT, 0) = 0) then "
+                   "x = gen_id(G_DETACH_AT, gen_id(G_SEQ, 1)); end"});
   }
   void TearDown() override { TApplication::Instance()->ClearTerminated(); }
 
@@ -134,7 +135,8 @@ TEST_F(End, EachWayOfEndingCommitsBeforeTheDetachAndExitsWithZero) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     TApplication::Instance()->ClearTerminated();
-    side->Execute("delete from EVENTS");
+    side->Execute(
+        std::vector<std::string>{"set generator G_COMMIT_AT to 0", "set generator G_DETACH_AT to 0"});
     BoxRecorder boxes(0);
     const int code = Run([&](TForm1& form) {
       ConnectAndChoose(form);
@@ -144,8 +146,8 @@ TEST_F(End, EachWayOfEndingCommitsBeforeTheDetachAndExitsWithZero) {
     EXPECT_EQ(code, 0);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text, kSuccess);
-    const std::int64_t commit = Scalar("select min(SEQ) from EVENTS where WHAT = 'commit'");
-    const std::int64_t detach = Scalar("select min(SEQ) from EVENTS where WHAT = 'detach'");
+    const std::int64_t commit = Scalar("select gen_id(G_COMMIT_AT, 0) from rdb$database");
+    const std::int64_t detach = Scalar("select gen_id(G_DETACH_AT, 0) from rdb$database");
     EXPECT_GT(commit, 0);
     EXPECT_GT(detach, commit);
     EXPECT_EQ(Scalar("select count(*) from mon$attachments where mon$user = 'SYSDBA'"), 0);

@@ -59,6 +59,9 @@ TEST(ParameterBuffers, CarryExactlyWhatTheSettingsSay) {
 
   EXPECT_EQ(TransactionParameterBuffer({"read_committed", "rec_version", "nowait"}),
             "\x03\x0f\x11\x07"s);
+  // The window's transaction: read committed, record version, no wait, read only.
+  TDataComponents c(TConnectionSettings{});
+  EXPECT_EQ(TransactionParameterBuffer(c.IBTransaction1.Params), "\x03\x0f\x11\x07\x08"s);
   EXPECT_THROW(TransactionParameterBuffer({"read_commited"}), EIBClientError);
 }
 
@@ -146,6 +149,41 @@ TEST_F(Connection, SearchesShareOneTransactionAndSeeWhatOthersCommitted) {
   EXPECT_EQ(Counter("G_STARTS"), 2);
   EXPECT_EQ(Counter("G_COMMITS"), 2);
   EXPECT_EQ(Counter("G_ROLLBACKS"), 0);
+}
+
+// A transaction held open across searches must not keep the database's oldest active
+// transaction where it was: that would stop garbage collection for as long as the window
+// stays connected.
+TEST_F(Connection, HeldTransactionDoesNotHoldBackTheOldestActive) {
+  Connect();
+  Search("EXP <-> LAU");
+  ASSERT_TRUE(c->IBTransaction1.Active());
+  const std::int64_t held = side->Scalar(
+      "select max(t.mon$transaction_id) from mon$transactions t join mon$attachments a "
+      "on a.mon$attachment_id = t.mon$attachment_id where a.mon$user = 'SYSDBA'");
+  ASSERT_GT(held, 0);
+  for (int i = 0; i < 5; ++i) Fill("EXP_EXAMESPEDIDOS", {{100 + i, 1}});
+  EXPECT_GT(side->Scalar("select mon$oldest_active from mon$database"), held);
+  // The held transaction still serves the next search.
+  EXPECT_EQ(Search("EXP <-> LAU"), Lines{"delete from LAU_LAUDO where PED_COD = 2 and EXP_COD = 2;"});
+  EXPECT_EQ(Counter("G_STARTS"), 1);
+}
+
+// The tool only reads: a select whose source writes fails in the engine, and nothing is written.
+TEST_F(Connection, SelectWhoseSourceWritesFailsAndWritesNothing) {
+  side->Execute({"create table WRITES_LOG (X integer)",
+                 "create procedure P_WRITES returns (PED_COD integer, EXP_COD integer) as begin "
+                 "insert into WRITES_LOG values (1); PED_COD = 7; EXP_COD = 7; suspend; end",
+                 "drop table RES_RESULTADO",
+                 "create view RES_RESULTADO as select PED_COD, EXP_COD from P_WRITES"});
+  Connect();
+  EXPECT_EQ(FailureOf([&] { Search("LAU <-> RES"); }),
+            "attempted update during read-only transaction\r\n"
+            "At procedure 'P_WRITES' line: 1, col: 79");
+  EXPECT_TRUE(view.Lines.empty());
+  EXPECT_FALSE(c->cdsDET.Active());
+  c->DB.Close();
+  EXPECT_EQ(side->Scalar("select count(*) from WRITES_LOG"), 0);
 }
 
 TEST_F(Connection, DestructionCommitsThenDetaches) {
