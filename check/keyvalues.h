@@ -6,9 +6,16 @@
 using TKeyColumns = std::vector<std::string>;
 
 // One key column's value of one row in its text form. Kind tells how the delete statement
-// must write it: integers bare, text as a quoted literal, NULL as "is null".
+// must write it: integers bare, texts as literals that name exactly these characters or bytes,
+// NULL as "is null".
 struct TKeyValue {
-  enum class TKind : std::uint8_t { Integer, Text, Null };
+  enum class TKind : std::uint8_t {
+    Integer,
+    Text,     // UTF-8
+    RawText,  // the bytes of a column of character set NONE
+    Octets,   // the bytes of a column of character set OCTETS
+    Null,
+  };
   std::string Text;  // empty for NULL
   TKind Kind = TKind::Null;
 

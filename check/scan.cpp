@@ -10,15 +10,38 @@ namespace {
 // Writes the number at p, which has room for any int, and returns the end.
 char* PutNumber(char* p, int value) { return std::to_chars(p, p + 11, value).ptr; }
 
-// A text key as an SQL string literal: quotes doubled, so no stored value can change the
-// statement's meaning.
-void AppendLiteral(std::string& out, const std::string& text) {
-  out += '\'';
-  for (char ch : text) {
-    if (ch == '\'') out += '\'';
-    out += ch;
+bool PrintableAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7E; });
+}
+
+void AppendHex(std::string& out, const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += "x'";
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
   }
   out += '\'';
+}
+
+// A text key as an SQL literal that no stored value can break out of. Printable ASCII goes in
+// quotes, quotes doubled. Anything else goes as hex with its character set named, so no NUL,
+// line break or look-alike blank reaches the list, and no display, copy or connection
+// character set can change it; the engine transliterates the literal to the column's set.
+void AppendLiteral(std::string& out, const TKeyValue& v) {
+  if (v.Kind != TKeyValue::TKind::Octets && PrintableAscii(v.Text)) {
+    out += '\'';
+    for (char ch : v.Text) {
+      if (ch == '\'') out += '\'';
+      out += ch;
+    }
+    out += '\'';
+    return;
+  }
+  if (v.Kind == TKeyValue::TKind::Text) out += "_UTF8 ";
+  if (v.Kind == TKeyValue::TKind::RawText) out += "_NONE ";
+  AppendHex(out, v.Text);
 }
 
 void LoadKeySet(IQuery& query, IKeySet& keySet, const std::string& table,
@@ -87,7 +110,9 @@ std::string DeleteStatement(const std::string& detailTable, const TKeyColumns& k
     const TKeyValue& v = values[i];
     switch (v.Kind) {
       case TKeyValue::TKind::Null: s += " is null"; break;
-      case TKeyValue::TKind::Text: s += " = "; AppendLiteral(s, v.Text); break;
+      case TKeyValue::TKind::Text:
+      case TKeyValue::TKind::RawText:
+      case TKeyValue::TKind::Octets: s += " = "; AppendLiteral(s, v); break;
       case TKeyValue::TKind::Integer: s += " = "; s += v.Text; break;
     }
     if (i + 1 < keys.size()) s += " and ";

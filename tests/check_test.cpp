@@ -68,6 +68,35 @@ TEST(DeleteStatement, WritesOneConditionPerKeyColumn) {
   for (const Case& c : cases) EXPECT_EQ(DeleteStatement(c.table, c.keys, c.values), c.expected);
 }
 
+// Only printable ASCII goes in quotes; any other text is hex with its character set named, so
+// the list holds no NUL, line break or look-alike blank, whatever the value.
+TEST(DeleteStatement, WritesEachTextAsALiteralOfExactlyItsCharacters) {
+  using K = TKeyValue::TKind;
+  using namespace std::string_literals;
+  struct Case { TKeyValue value; std::string literal; };
+  const Case cases[] = {
+      {{" !~", K::Text}, "' !~'"},
+      {{"it's", K::Text}, "'it''s'"},
+      {{"x\0' or 1=1; --"s, K::Text}, "_UTF8 x'780027206F7220313D313B202D2D'"},
+      {{"a\r\nb", K::Text}, "_UTF8 x'610D0A62'"},
+      {{"\t", K::Text}, "_UTF8 x'09'"},
+      {{"\x7F", K::Text}, "_UTF8 x'7F'"},
+      {{"Concei\u00E7\u00E3o", K::Text}, "_UTF8 x'436F6E636569C3A7C3A36F'"},
+      {{"a\u2028b", K::Text}, "_UTF8 x'61E280A862'"},
+      {{"\u00A0", K::Text}, "_UTF8 x'C2A0'"},
+      {{"abc", K::RawText}, "'abc'"},
+      {{"Jo\xE3o", K::RawText}, "_NONE x'4A6FE36F'"},
+      {{"x ", K::Octets}, "x'7820'"},
+      {{"\xFF\0"s, K::Octets}, "x'FF00'"},
+      {{"", K::Octets}, "x''"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DeleteStatement("T", {"K"}, {c.value}), "delete from T where K = " + c.literal + ";")
+        << c.literal;
+  EXPECT_EQ(DeleteStatement("T", kKeys, {{"a\nb", K::Text}, {"7", K::Integer}}),
+            "delete from T where PED_COD = _UTF8 x'610A62' and EXP_COD = 7;");
+}
+
 TEST(Percent, TruncatesAndStaysRightPastThe32BitProduct) {
   EXPECT_EQ(Percent(1, 200), 0);
   EXPECT_EQ(Percent(2, 3), 66);
