@@ -29,6 +29,21 @@ std::string Numeric(const XSQLVAR& v, int precision) {
   return kind + std::to_string(precision) + "," + std::to_string(-v.sqlscale) + ")";
 }
 
+// The attachment names no character set, so the engine describes a text column in its own:
+// the character set id in the low byte of sqlsubtype, the collation id in the high byte. (With
+// a connection character set it would describe that set instead, and collation 0.)
+int CharSetOf(const XSQLVAR& v) { return static_cast<unsigned short>(v.sqlsubtype) & 0xFF; }
+int CollationOf(const XSQLVAR& v) { return static_cast<unsigned short>(v.sqlsubtype) >> 8; }
+
+void DescribeText(const XSQLVAR& v, TFieldDesc& f) {
+  const int id = CharSetOf(v);
+  const TCharSetInfo* info = FindCharSet(id);
+  f.Form = info ? info->Form : TTextForm::Unknown;
+  f.CharSetName = info ? info->Name : std::to_string(id);
+  f.Collation = CollationOf(v);
+  f.CollationName = std::to_string(f.Collation);  // the database's name is read at prepare
+}
+
 // The type as the database would name it; integers and texts are what a key set holds.
 TFieldDesc DescribeField(const XSQLVAR& v) {
   TFieldDesc f;
@@ -49,10 +64,12 @@ TFieldDesc DescribeField(const XSQLVAR& v) {
     case SQL_TEXT:
       f.Type = TFieldType::Char;
       f.TypeName = "CHAR";
+      DescribeText(v, f);
       break;
     case SQL_VARYING:
       f.Type = TFieldType::VarChar;
       f.TypeName = "VARCHAR";
+      DescribeText(v, f);
       break;
     case SQL_FLOAT: f.TypeName = "FLOAT"; break;
     case SQL_DOUBLE:
@@ -69,10 +86,11 @@ TFieldDesc DescribeField(const XSQLVAR& v) {
   return f;
 }
 
-// Firebird compares texts as if the shorter were padded with blanks, so the pad blanks of a
-// CHAR, and trailing blanks of a VARCHAR, are no part of the value.
-std::string_view TrimRight(const char* data, std::size_t length) {
-  while (length > 0 && data[length - 1] == ' ') --length;
+// Firebird compares texts as if the shorter were padded with its character set's pad
+// character (a blank; NUL for OCTETS), so pad characters at the end, of a CHAR or a VARCHAR,
+// are no part of the value.
+std::string_view TrimRight(const char* data, std::size_t length, char pad) {
+  while (length > 0 && data[length - 1] == pad) --length;
   return {data, length};
 }
 
@@ -159,6 +177,60 @@ void TIBQuery::Prepare(TIBTransaction& transaction) {
     }
   }
   Describe();
+  try {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const XSQLVAR& v = Sqlda(sqlda_)->sqlvar[i];
+      if (fields_[i].Collation != 0 && fields_[i].Form != TTextForm::Unknown)
+        fields_[i].CollationName = LookUpCollation(transaction, CharSetOf(v), CollationOf(v));
+    }
+  } catch (...) {
+    FreeStatement();
+    throw;
+  }
+}
+
+// Read from the database's own table, so collations made with "create collation" are named
+// too; only the two ids go into the text.
+std::string TIBQuery::LookUpCollation(TIBTransaction& transaction, int charSet, int collation) {
+  TFbClient& client = database_->Client();
+  ISC_STATUS_ARRAY status;
+  isc_stmt_handle statement = 0;
+  if (client.dsql_allocate_statement(status, database_->Handle(), &statement))
+    database_->Fail(status);
+  auto fail = [&] {
+    ISC_STATUS_ARRAY ignored;
+    client.dsql_free_statement(ignored, &statement, DSQL_drop);
+    database_->Fail(status);
+  };
+  const std::string sql =
+      "select rdb$collation_name from rdb$collations where rdb$character_set_id = " +
+      std::to_string(charSet) + " and rdb$collation_id = " + std::to_string(collation);
+  std::unique_ptr<char[]> raw = NewSqlda(1);
+  XSQLDA* d = Sqlda(raw);
+  if (client.dsql_prepare(status, transaction.Handle(), &statement, 0, sql.c_str(),
+                          static_cast<unsigned short>(database_->SQLDialect()), d))
+    fail();
+  char value[sizeof(short) + 256];
+  short null = 0;
+  XSQLVAR& v = d->sqlvar[0];
+  v.sqltype = SQL_VARYING + 1;
+  v.sqllen = 256;
+  v.sqldata = value;
+  v.sqlind = &null;
+  if (client.dsql_execute(status, transaction.Handle(), &statement, SQLDA_VERSION1, nullptr))
+    fail();
+  const ISC_STATUS fetched = client.dsql_fetch(status, &statement, SQLDA_VERSION1, d);
+  if (fetched != 0 && fetched != 100) fail();
+  std::string name = std::to_string(collation);
+  if (fetched == 0 && null == 0) {
+    short length;
+    std::memcpy(&length, value, sizeof length);
+    const auto bytes = static_cast<std::size_t>(std::clamp<short>(length, 0, 256));
+    name = TrimRight(value + sizeof(short), bytes, ' ');
+  }
+  ISC_STATUS_ARRAY ignored;
+  client.dsql_free_statement(ignored, &statement, DSQL_drop);
+  return name;
 }
 
 void TIBQuery::Describe() {
@@ -197,7 +269,14 @@ void TIBQuery::Describe() {
     c.Data = v.sqldata;
     c.Null = v.sqlind;
     c.Length = v.sqllen;
-    columns_.push_back(c);
+    TFieldDesc& f = fields_.back();
+    const bool text = c.Storage == TStorage::Text || c.Storage == TStorage::Varying;
+    if (text && f.Form == TTextForm::Utf8) {
+      c.Decoder = TTextDecoder(FindCharSet(CharSetOf(v))->Iconv);
+      if (!c.Decoder.Valid()) f.Form = TTextForm::Unknown;
+    }
+    c.Form = f.Form;
+    columns_.push_back(std::move(c));
   }
 }
 
@@ -245,14 +324,31 @@ std::int64_t TIBQuery::AsInteger(int column) const {
 
 std::string_view TIBQuery::AsText(int column) const {
   const TColumn& c = columns_[static_cast<std::size_t>(column)];
-  if (c.Storage == TStorage::Text) return TrimRight(c.Data, static_cast<std::size_t>(c.Length));
+  const TFieldDesc& f = fields_[static_cast<std::size_t>(column)];
+  const char* data = c.Data;
+  std::size_t length = static_cast<std::size_t>(c.Length);
   if (c.Storage == TStorage::Varying) {
-    short length;
-    std::memcpy(&length, c.Data, sizeof length);
-    return TrimRight(c.Data + sizeof(short), static_cast<std::size_t>(std::max<short>(length, 0)));
+    short n;
+    std::memcpy(&n, c.Data, sizeof n);
+    data += sizeof(short);
+    length = static_cast<std::size_t>(std::max<short>(n, 0));
+  } else if (c.Storage != TStorage::Text) {
+    throw EIBClientError(name_ + ": " + f.Name + " não é um texto");
   }
-  throw EIBClientError(name_ + ": " + fields_[static_cast<std::size_t>(column)].Name +
-                       " não é um texto");
+  switch (c.Form) {
+    case TTextForm::Octets: return TrimRight(data, length, '\0');
+    case TTextForm::Raw: return TrimRight(data, length, ' ');
+    case TTextForm::Utf8:
+      // Trimmed before decoding: in every decoded character set a 0x20 byte is a blank and
+      // never part of another character.
+      if (!c.Decoder.Decode(TrimRight(data, length, ' '), c.Decoded))
+        throw EIBClientError(name_ + ": Campo '" + f.Name + "' com valor inválido em " +
+                             f.CharSetName);
+      return c.Decoded;
+    case TTextForm::Unknown: break;
+  }
+  throw EIBClientError(name_ + ": Campo '" + f.Name + "' com character set " + f.CharSetName +
+                       " não suportado");
 }
 
 void TIBQuery::Close() {
@@ -276,6 +372,7 @@ void TIBQuery::DropCursor() {
 void TIBQuery::FreeStatement() {
   active_ = false;
   eof_ = false;
+  for (TColumn& c : columns_) c.Decoder = TTextDecoder();
   if (preparedIn_) {
     preparedIn_->Forget(this);
     preparedIn_ = nullptr;

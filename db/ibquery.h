@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "charsets.h"
 #include "fbclient.h"
 #include "interfaces.h"
 #include "rowsource.h"
@@ -54,11 +55,15 @@ class TIBQuery : public IQuery, public IRowSource {
     const char* Data;
     const short* Null;
     short Length;  // bytes of a CHAR value
+    TTextForm Form = TTextForm::Utf8;
+    mutable TTextDecoder Decoder;  // Utf8 form: from the column's character set
+    mutable std::string Decoded;   // the last value read, decoded
   };
 
   TIBTransaction& UsedTransaction() const;
   void Prepare(TIBTransaction& transaction);
   void Describe();
+  std::string LookUpCollation(TIBTransaction& transaction, int charSet, int collation);
   // Both silent: used while a connection or a transaction is being taken down.
   void DropCursor();
   void FreeStatement();

@@ -25,6 +25,30 @@ bool IsIntegerType(TFieldType t) {
   return t == TFieldType::SmallInt || t == TFieldType::Integer || t == TFieldType::BigInt;
 }
 
+bool IsTextKind(TKeyValue::TKind k) {
+  return k == TKeyValue::TKind::Text || k == TKeyValue::TKind::RawText ||
+         k == TKeyValue::TKind::Octets;
+}
+
+TKeyValue::TKind KindOf(TTextForm form) {
+  switch (form) {
+    case TTextForm::Raw: return TKeyValue::TKind::RawText;
+    case TTextForm::Octets: return TKeyValue::TKind::Octets;
+    default: return TKeyValue::TKind::Text;
+  }
+}
+
+// A text column this key set cannot compare as the engine does fails the fill, before any row.
+void CheckTextColumn(const std::string& set, const TFieldDesc& f) {
+  if (f.Type != TFieldType::Char && f.Type != TFieldType::VarChar) return;
+  if (f.Form == TTextForm::Unknown)
+    throw EDatabaseError(set + ": Campo '" + f.Name + "' com character set " + f.CharSetName +
+                         " não suportado");
+  if (f.Collation != 0)
+    throw EDatabaseError(set + ": Campo '" + f.Name + "' com collation " + f.CollationName +
+                         " não suportado");
+}
+
 template <typename T>
 int Sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -48,10 +72,13 @@ void TClientDataSet::LoadRows(IRowSource& source) {
     if (f.Type == TFieldType::Unsupported)
       throw EDatabaseError(name_ + ": Campo '" + f.Name + "' de tipo " + f.TypeName +
                            " não suportado");
+  for (const TFieldDesc& f : fields) CheckTextColumn(name_, f);
   columns_.resize(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
     columns_[i].Name = fields[i].Name;
     columns_[i].Type = fields[i].Type;
+    columns_[i].TextKind = KindOf(fields[i].Form);
+    columns_[i].CharSetName = fields[i].CharSetName;
   }
 
   std::size_t rows = 0;
@@ -261,7 +288,7 @@ void TClientDataSet::FieldAsText(const std::string& column, TKeyValue& v) const 
     }
     default:
       v.Text = c.Text[row];
-      v.Kind = TKeyValue::TKind::Text;
+      v.Kind = c.TextKind;
       break;
   }
 }
@@ -336,6 +363,11 @@ bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values)
     if (IsIntegerType(c.Type)) {
       if (!ParseInteger(v.Text, c.Type, p.Number)) return false;
     } else {
+      // The engine compares NONE and OCTETS bytes with the other side's bytes in its own
+      // character set, which the UTF-8 form no longer holds.
+      if (IsTextKind(v.Kind) && v.Kind != c.TextKind)
+        throw EDatabaseError(name_ + ": Campo '" + c.Name + "' com character set " +
+                             c.CharSetName + " não comparável com o valor procurado");
       p.Value = v.Text;
     }
   }

@@ -15,7 +15,9 @@ struct TIndexDef {
 };
 
 // In-memory key set: every row of its provider's query, held column by column, with at most
-// one index built on them. Integer columns are held as numbers, text columns as text.
+// one index built on them. Integer columns are held as numbers, text columns as text in their
+// column's form (UTF-8, or the bytes of NONE and OCTETS); texts compare byte by byte, so only
+// columns of their character set's default collation are taken.
 class TClientDataSet : public IKeySet {
  public:
   explicit TClientDataSet(std::string name);
@@ -59,6 +61,8 @@ class TClientDataSet : public IKeySet {
     std::vector<std::int64_t> I64;   // BigInt
     std::vector<std::string> Text;   // Char, VarChar
     std::vector<std::uint8_t> Null;  // one byte a row; empty while no row is NULL
+    TKeyValue::TKind TextKind = TKeyValue::TKind::Text;  // of a text column's values
+    std::string CharSetName;                             // of a text column, for messages
   };
   int FindColumn(const std::string& name) const;  // -1 when absent
   int ColumnOrFail(const std::string& name) const;

@@ -87,6 +87,86 @@ TEST_F(KeySets, TextKeysCompareAsTheDatabaseComparesThem) {
   EXPECT_EQ(view.Lines, Lines{"delete from D_VAR where PED_COD = 'x''y' and EXP_COD = 3;"});
 }
 
+// Each text in its column's form: decoded to UTF-8, or the bytes of NONE and OCTETS, each
+// without its character set's pad (blanks; NULs for OCTETS).
+TEST_F(KeySets, TextsAreReadInTheirColumnsCharacterSet) {
+  side->Execute(Lines{"create table T_TEXT (A char(6) character set UTF8, "
+                 "B varchar(6) character set ISO8859_1, C char(6) character set WIN1252, "
+                 "D char(4) character set OCTETS, E varchar(4) character set OCTETS, "
+                 "F char(4) character set NONE, G varchar(4) character set ASCII)",
+                 "insert into T_TEXT values (_UTF8 x'C3A3', _ISO8859_1 x'E3', _WIN1252 x'8020', "
+                 "x'7820', x'7800', x'E3', 'a ')"});
+  TIBQuery& q = c->QMAS;
+  q.SetSQL("select A, B, C, D, E, F, G from T_TEXT");
+  q.Open();
+  struct Expected {
+    TTextForm Form;
+    const char* CharSet;
+    std::string Value;
+  };
+  using namespace std::string_literals;
+  const Expected expected[] = {
+      {TTextForm::Utf8, "UTF8", "\u00E3"},      {TTextForm::Utf8, "ISO8859_1", "\u00E3"},
+      {TTextForm::Utf8, "WIN1252", "\u20AC"},   {TTextForm::Octets, "OCTETS", "x "},
+      {TTextForm::Octets, "OCTETS", "x"},       {TTextForm::Raw, "NONE", "\xE3"},
+      {TTextForm::Utf8, "ASCII", "a"},
+  };
+  ASSERT_TRUE(q.Next());
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(q.Fields()[i].Form, expected[i].Form);
+    EXPECT_EQ(q.Fields()[i].CharSetName, expected[i].CharSet);
+    EXPECT_EQ(q.Fields()[i].Collation, 0);
+    EXPECT_EQ(q.AsText(static_cast<int>(i)), expected[i].Value);
+  }
+  q.Close();
+}
+
+// What the key set cannot compare as the engine does stops the search before anything is
+// listed, with a message that names the set, the column and the reason.
+TEST_F(KeySets, TextKeysItCannotCompareFailTheSearch) {
+  side->Execute("create collation PT_BR_CI for ISO8859_1 from PT_BR case insensitive");
+  struct Case {
+    std::string master, detail;  // column type, value
+    std::string message;
+  };
+  const Case cases[] = {
+      {"varchar(5) character set ISO8859_7", "'a'",
+       "cdsMAS: Campo 'PED_COD' com character set ISO8859_7 não suportado"},
+      {"varchar(5) character set ISO8859_1 collate PT_BR", "'a'",
+       "cdsMAS: Campo 'PED_COD' com collation PT_BR não suportado"},
+      {"varchar(5) character set UTF8 collate UNICODE_CI_AI", "'a'",
+       "cdsMAS: Campo 'PED_COD' com collation UNICODE_CI_AI não suportado"},
+      {"varchar(5) character set ISO8859_1 collate PT_BR_CI", "'a'",
+       "cdsMAS: Campo 'PED_COD' com collation PT_BR_CI não suportado"},
+      {"varchar(5) character set WIN1252", "_WIN1252 x'81'",
+       "QMAS: Campo 'PED_COD' com valor inválido em WIN1252"},
+      // The engine compares NONE's bytes with UTF8's bytes; the key set holds no such mix.
+      {"varchar(5) character set NONE", "'a'",
+       "cdsMAS: Campo 'PED_COD' com character set NONE não comparável com o valor procurado"},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.master);
+    const std::string m = "M" + std::to_string(++n), d = "D" + std::to_string(n);
+    side->Execute({"create table " + m + " (PED_COD " + k.master + ", EXP_COD integer)",
+                   "create table " + d + " (PED_COD varchar(5) character set UTF8, "
+                   "EXP_COD integer)",
+                   "insert into " + m + " values (" + k.detail + ", 1)",
+                   "insert into " + d + " values ('b', 1)"});
+    view.Lines.clear();
+    try {
+      CheckRelation(view, {c->QMAS, c->QDET, c->cdsMAS, c->cdsDET}, m, d, {"PED_COD", "EXP_COD"});
+      ADD_FAILURE() << "no failure";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), k.message);
+    }
+    EXPECT_EQ(view.Lines, Lines{});
+    EXPECT_FALSE(c->cdsMAS.Active());
+    EXPECT_FALSE(c->cdsDET.Active());
+  }
+}
+
 TEST_F(KeySets, QueryDescribesColumnsAndReadsValuesFromTheSelect) {
   side->Execute({"create table T_TYPES (A smallint, B integer, C bigint, D numeric(9,0), "
                  "E numeric(18,0), F char(5), G varchar(10), H numeric(9,2), I blob, "
