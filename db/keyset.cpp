@@ -38,6 +38,15 @@ TKeyValue::TKind KindOf(TTextForm form) {
   }
 }
 
+// The engine compares NONE and OCTETS bytes with the other side's bytes in that side's own
+// character set, which the UTF-8 form no longer holds. Kept out of the look-up's hot path.
+[[noreturn]] [[gnu::noinline, gnu::cold]] void FailMixedTexts(const std::string& set,
+                                                              const std::string& column,
+                                                              const std::string& charSet) {
+  throw EDatabaseError(set + ": Campo '" + column + "' com character set " + charSet +
+                       " não comparável com o valor procurado");
+}
+
 // A text column this key set cannot compare as the engine does fails the fill, before any row.
 void CheckTextColumn(const std::string& set, const TFieldDesc& f) {
   if (f.Type != TFieldType::Char && f.Type != TFieldType::VarChar) return;
@@ -363,11 +372,7 @@ bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values)
     if (IsIntegerType(c.Type)) {
       if (!ParseInteger(v.Text, c.Type, p.Number)) return false;
     } else {
-      // The engine compares NONE and OCTETS bytes with the other side's bytes in its own
-      // character set, which the UTF-8 form no longer holds.
-      if (IsTextKind(v.Kind) && v.Kind != c.TextKind)
-        throw EDatabaseError(name_ + ": Campo '" + c.Name + "' com character set " +
-                             c.CharSetName + " não comparável com o valor procurado");
+      if (v.Kind != c.TextKind && IsTextKind(v.Kind)) FailMixedTexts(name_, c.Name, c.CharSetName);
       p.Value = v.Text;
     }
   }
