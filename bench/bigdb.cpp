@@ -19,11 +19,15 @@ void Check(TFbClient& fb, ISC_STATUS result, const ISC_STATUS* status, const cha
   if (result) throw std::runtime_error(std::string(what) + ": " + fb.ErrorText(status));
 }
 
-const char kTpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
-                     isc_tpb_nowait};
+// The generator writes; the bare fetch reads in the program's own read-only transaction.
+const char kWriteTpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
+                          isc_tpb_nowait, isc_tpb_write};
+const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
+                         isc_tpb_nowait, isc_tpb_read};
 
-isc_tr_handle Start(TFbClient& fb, isc_db_handle& db) {
-  TFbTeb teb{&db, sizeof kTpb, kTpb};
+isc_tr_handle Start(TFbClient& fb, isc_db_handle& db, bool readOnly) {
+  const char* tpb = readOnly ? kReadTpb : kWriteTpb;
+  TFbTeb teb{&db, readOnly ? int(sizeof kReadTpb) : int(sizeof kWriteTpb), tpb};
   isc_tr_handle tr = 0;
   ISC_STATUS_ARRAY st;
   Check(fb, fb.start_multiple(st, &tr, 1, &teb), st, "start");
@@ -104,7 +108,7 @@ void Generate(TFbClient& fb, const std::string& file, int pairs) {
       "i = i + 1; end end",
   };
   for (const std::string& sql : statements) {
-    isc_tr_handle tr = Start(fb, db);
+    isc_tr_handle tr = Start(fb, db, false);
     Check(fb, fb.dsql_execute_immediate(st, &db, &tr, 0, sql.c_str(), 3, nullptr), st, sql.c_str());
     Check(fb, fb.commit_transaction(st, &tr), st, "commit");
   }
@@ -127,7 +131,7 @@ double RoundBare(TFbClient& fb, const std::string& file, std::size_t& rows) {
   Check(fb, fb.attach_database(st, 0, file.c_str(), &db, sizeof dpb, dpb), st, "attach");
   Pairs master, detail;
   const auto t0 = Clock::now();
-  isc_tr_handle tr = Start(fb, db);
+  isc_tr_handle tr = Start(fb, db, true);
   FetchBare(fb, db, kMasterSql, tr, master);
   FetchBare(fb, db, kDetailSql, tr, detail);
   const double s = Seconds(t0);
