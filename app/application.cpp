@@ -24,12 +24,16 @@ const QEvent::Type kTerminationSignal = static_cast<QEvent::Type>(QEvent::regist
 
 }  // namespace
 
-TSignalMask::TSignalMask() {
+TApplicationStart::TApplicationStart(const char* programName)
+    : ProgramName(programName && *programName ? programName : "orphan-checker") {
   const sigset_t set = TerminationSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  qputenv("QT_NO_GLIB", "1");
+  Argv[0] = ProgramName.data();
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int argc, char** argv)
+    : TApplicationStart(argc > 0 ? argv[0] : nullptr), QApplication(Argc, Argv) {
   WatchTerminationSignal();
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "errors.h"
@@ -11,16 +12,25 @@
 // The silent failure: it ends a handler without a report.
 ORPHAN_EXCEPTION_CLASS(EAbort, Exception);
 
-// Blocks SIGTERM in the thread that makes the application object, before any other thread
-// starts, so that every thread inherits the block and the loop alone reads the signal.
-struct TSignalMask {
-  TSignalMask();
+// What is settled before the application object is made:
+// - SIGTERM blocked in this thread before any other thread starts, so that every thread
+//   inherits the block and the loop alone reads the signal;
+// - Qt's own UNIX event dispatcher in place of glib's: a scan processes pending messages
+//   twice per detail row, and glib's prepare and check add a quarter to each such pass;
+// - the program reads no command line, so Qt gets none to act on (-reverse, -style, ...):
+//   its only argument is the program's name.
+struct TApplicationStart {
+  explicit TApplicationStart(const char* programName);
+  std::string ProgramName;
+  int Argc = 1;
+  char* Argv[2] = {nullptr, nullptr};
 };
 
 // The application object: its title, and the default report of failures that escape a handler.
-class TApplication : private TSignalMask, public QApplication {
+class TApplication : private TApplicationStart, public QApplication {
  public:
-  TApplication(int& argc, char** argv);
+  // The program's command line; only its name, argv[0], is used.
+  TApplication(int argc, char** argv);
   ~TApplication() override;
 
   static TApplication* Instance();

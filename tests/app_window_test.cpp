@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -372,6 +373,14 @@ TEST_F(Window, FailedSearchNeedsOneClickToResetAndTheNextStartsASearch) {
   ASSERT_EQ(watch.Boxes.size(), 2u);
   ExpectBox(1, kTitle, kSuccess, QMessageBox::NoIcon);
   EXPECT_EQ(ResultLines(*form), kExpLauLines);
+}
+
+// The program runs on Qt's own UNIX event dispatcher, not glib's; so do these tests, the
+// browse dialog's and the session manager's quit among them.
+TEST(EventLoop, IsQtsOwnUnixDispatcherAsInTheProgram) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  ASSERT_NE(dispatcher, nullptr);
+  EXPECT_TRUE(dispatcher->inherits("QEventDispatcherUNIX")) << dispatcher->metaObject()->className();
 }
 
 TEST_F(Window, BrowseWritesAPathWithABlankQuotedAndConnectsToIt) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the built program in its own X server as a user would: types the database path, connects,
-# picks a relation, searches, reads and closes the end message, copies the result list and
-# compares it with the expected statements, closes the window. Then starts it once more without
-# the client library and expects only the start-up error box and exit code 1. On the way it
-# checks that SIGTERM ends the program with exit code 0.
+# Runs the built program in its own X server as a user would: browses to the database file,
+# connects, picks a relation, searches, reads and closes the end message, copies the result list
+# and compares it with the expected statements, closes the window. A second start types the
+# path, with a letter composed from a dead key by the input method, and checks that SIGTERM
+# ends the program with exit code 0. Then it starts once more without the client library and
+# expects only the start-up error box and exit code 1.
 # Usage: e2e.sh PROGRAM SOURCE_DIR
 set -euo pipefail
 exe=$(realpath "$1")
@@ -29,7 +30,9 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth /dev/null >"$work/x
 xpid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS
+# The input method is Qt's own on X (compose); its table comes with the locale.
+export LC_ALL=C.UTF-8
 
 title='Firebird - Quenlith'
 # Waits for a window of the title other than the ones given, and prints its id.
@@ -67,22 +70,52 @@ await_more_windows() {
   return 1
 }
 
-db="$work/demo db.fdb"
+# A blank and a letter that only the input method composes from a dead key.
+db="$work/demão db.fdb"
 "$src/scripts/make-demo-db" "$db"
 
-# Starts the program, types the path into the file-name field (16,26 321x21), unquoted (it
-# names an existing file), and clicks "Conectar". Sets app and main.
-start_and_connect() {
-  "$exe" 2>>"$work/app.log" &
+# Starts the program with the arguments given; sets app and main.
+start() {
+  "$exe" "$@" 2>>"$work/app.log" &
   app=$!
   main=$(await_window) || fail "the main window did not show"
   sleep 0.5
+}
+# The file-name field's text, copied as a user would.
+field_text() {
   click "$main" 100 36
-  xdotool type --delay 2 "$db"
-  click "$main" 375 33
+  printf '' | xclip -selection clipboard >/dev/null 2>&1
+  xdotool key ctrl+a ctrl+c
+  for _ in $(seq 100); do [ -n "$(clipboard)" ] && break; sleep 0.05; done
+  clipboard
+}
+connect() { click "$main" 375 33; }
+# Types the path; its "ã" by the keys given, as a key of its own (xdotool's fast typing drops
+# letters that are not on the keyboard map).
+type_path() {
+  xdotool type --delay 2 "${db%%ã*}"
+  xdotool key "$@"
+  xdotool type --delay 2 "${db#*ã}"
 }
 
-start_and_connect
+# The browse button sits inside the right end of the file-name field (16,26 321x21); the
+# dialog starts with the focus in its file name.
+start
+click "$main" 326 36
+browse=
+for _ in $(seq 200); do
+  browse=$(xdotool search --onlyvisible --name '^Browse$' 2>/dev/null | head -1) || true
+  [ -n "$browse" ] && break
+  sleep 0.05
+done
+[ -n "$browse" ] || fail "the Browse dialog did not show"
+sleep 0.3
+type_path atilde
+xdotool key Return
+sleep 0.3
+got=$(field_text)
+[ "$got" == "\"$db\"" ] || fail "browsed path: [$got]"
+connect
 shown=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
 click "$main" 91 82       # the relation list opens
 await_more_windows "$shown" || fail "the relation list did not open"
@@ -109,8 +142,16 @@ wait "$app" || code=$?
 app=
 [ "$code" == 0 ] || fail "exit code $code after closing the window"
 
-# A system shutdown's SIGTERM ends it like a close, connected or not.
-start_and_connect
+# The path typed into the field (unquoted: it names an existing file), its "ã" composed by the
+# input method from a dead key; a system shutdown's SIGTERM then ends it like a close.
+start
+click "$main" 100 36
+type_path dead_tilde a
+got=$(field_text)
+[ "$got" == "$db" ] || fail "typed path: [$got]"
+connect
+[ "$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | wc -l)" == 1 ] ||
+  fail "connecting to the typed path opened a box"
 kill -TERM "$app"
 code=0
 wait "$app" || code=$?
