@@ -11,6 +11,7 @@
 #include "paintpacer.h"
 #include "relations.h"
 #include "scan.h"
+#include "statuslabel.h"
 
 namespace {
 const QString kConectar = QStringLiteral("Conectar");
@@ -41,10 +42,12 @@ TForm1::TForm1(QWidget* parent, const std::string& clientLibrary)
       dspMAS("dspMAS"),
       dspDET("dspDET"),
       pacer_(new TPaintPacer(this)) {
+  pacer_->SetBeforePaint([this] { ShowHeldBack(); });
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  for (QLabel* label : {Label1, lbRelacao, lbStatus}) SizeToText(label);
+  for (QLabel* label : std::initializer_list<QLabel*>{Label1, lbRelacao, lbStatus})
+    SizeToText(label);
 
   // The data components' stored settings and bindings.
   BindDataComponents(DB, IBTransaction1, QMAS, QDET, cdsMAS, cdsDET, dspMAS, dspDET,
@@ -110,29 +113,25 @@ void TForm1::btnProcurarClick(QObject* /*Sender*/) {
 void TForm1::CheckRelation(const std::string& masterTable, const std::string& detailTable,
                            const TKeyColumns& keys) {
   // However the scan ends, what it held back for the screen reaches the widgets.
-  auto handOver = [this] {
-    FlushResultLines();
-    ProgressBar1->Sync();
-  };
-  sinceFlush_.start();
   try {
     ::CheckRelation(*this, TScanComponents{QMAS, QDET, cdsMAS, cdsDET}, masterTable, detailTable,
                     keys);
   } catch (...) {
-    handOver();
+    ShowHeldBack();
     throw;
   }
-  handOver();
+  ShowHeldBack();
+}
+
+void TForm1::ShowHeldBack() {
+  FlushResultLines();
+  ProgressBar1->Sync();
+  lbStatus->Sync();
 }
 
 void TForm1::SetStatusCaption(const std::string& text) {
-  const QString caption = QString::fromStdString(text);
-  const bool sameLength = caption.size() == lbStatus->text().size();
-  lbStatus->setText(caption);
-  // Resizing costs far more than the rest of a row, and from row to row the status text
-  // changes only in digits, which are all of one width in the window's font; so the label is
-  // resized only when the length changes.
-  if (!sameLength) SizeToText(lbStatus);
+  lbStatus->SetCaption(text);
+  pacer_->RequestFrame();
 }
 
 void TForm1::SetProgressPosition(int position) { ProgressBar1->SetPosition(position); }
@@ -141,10 +140,11 @@ void TForm1::SetProgressMax(int max) { ProgressBar1->SetMax(max); }
 int TForm1::ProgressPosition() const { return ProgressBar1->Position(); }
 
 // Writing a line into the list costs far more than the rest of a row, and nobody sees it before
-// the next repaint; so the lines of a frame go in together, before the events that may paint.
+// the next repaint; so the lines of a frame go in together, just before it paints.
 void TForm1::AppendResultLine(const std::string& line) {
   if (!pendingLines_.isEmpty()) pendingLines_ += u'\n';
   pendingLines_ += QString::fromStdString(line);
+  pacer_->RequestFrame();
 }
 
 void TForm1::FlushResultLines() {
@@ -153,10 +153,4 @@ void TForm1::FlushResultLines() {
   pendingLines_.clear();
 }
 
-void TForm1::ProcessMessages() {
-  if (!pendingLines_.isEmpty() && sinceFlush_.elapsed() >= 16) {
-    FlushResultLines();
-    sinceFlush_.start();
-  }
-  QCoreApplication::processEvents();
-}
+void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }

@@ -1,5 +1,4 @@
 #pragma once
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -51,6 +50,9 @@ class TForm1 : public TForm1Controls, public IScanView {
                      const TKeyColumns& keys);
 
   TPaintPacer* PaintPacer() const { return pacer_; }
+  // Hands what the scan holds back for the screen (result lines, the bar's position, the
+  // status caption) to the widgets: before each repaint, and when a scan ends.
+  void ShowHeldBack();
 
   // IScanView
   void SetStatusCaption(const std::string& text) override;
@@ -67,10 +69,9 @@ class TForm1 : public TForm1Controls, public IScanView {
 
  private:
 
-  // Statements found since the result list was last written to, and when that was.
+  // Statements found since the result list was last written to.
   void FlushResultLines();
   QString pendingLines_;
-  QElapsedTimer sinceFlush_;
 
   TPaintPacer* pacer_;
   bool shown_ = false;

@@ -13,10 +13,13 @@ TPaintPacer::TPaintPacer(QWidget* window, int frameMs)
 }
 
 bool TPaintPacer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != window_ || event->type() != QEvent::UpdateRequest || !enabled_) return false;
-  if (!sinceLastPaint_.isValid() || sinceLastPaint_.elapsed() >= frameMs_) {
+  if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+  if (!enabled_ || !sinceLastPaint_.isValid() || sinceLastPaint_.elapsed() >= frameMs_) {
     sinceLastPaint_.start();
     pending_.stop();
+    frameRequested_ = false;
+    // Marked dirty here, before the window's repaint manager syncs, it is painted now.
+    if (beforePaint_) beforePaint_();
     return false;
   }
   // Held back: the dirty region stays marked, and Qt posts no new request while it is, so we
@@ -28,5 +31,10 @@ bool TPaintPacer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPaintPacer::Release() {
+  QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+void TPaintPacer::PostFrameRequest() {
+  frameRequested_ = true;
   QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }

@@ -63,7 +63,7 @@ RowHook::RowHook(TForm1& form, int row, std::function<void()> action)
       action_(std::move(action)) {
   timer_.setInterval(0);
   connect(&timer_, &QTimer::timeout, this, [this] {
-    if (fired_ || !form_.lbStatus->text().startsWith(prefix_)) return;
+    if (fired_ || !form_.lbStatus->Caption().startsWith(prefix_)) return;
     fired_ = true;
     timer_.stop();
     action_();

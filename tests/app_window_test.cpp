@@ -101,7 +101,7 @@ TEST_F(Window, StartsInItsStoredState) {
   EXPECT_EQ(f.Label1->pos(), QPoint(16, 6));
   EXPECT_EQ(f.lbRelacao->pos(), QPoint(16, 54));
   EXPECT_EQ(f.lbStatus->pos(), QPoint(16, 104));
-  for (QLabel* l : {f.Label1, f.lbRelacao, f.lbStatus})
+  for (QLabel* l : std::initializer_list<QLabel*>{f.Label1, f.lbRelacao, f.lbStatus})
     EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
   EXPECT_EQ(f.mResultado->geometry(), QRect(16, 152, 395, 257));
   EXPECT_EQ(f.btnProcurar->geometry(), QRect(168, 68, 75, 25));
