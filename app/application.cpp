@@ -97,7 +97,7 @@ void TApplication::HandleException(const std::exception& e) {
   // waits for OK even while the application is quitting.
   QMessageBox box(QMessageBox::Critical, title_, ErrorReportText(QString::fromUtf8(e.what())));
   SetSingleOk(box);
-  box.exec();
+  ExecModal(box, TWhileEnding::Waits);
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) {

@@ -40,11 +40,20 @@ void SetSingleOk(QMessageBox& box) {
 }
 
 namespace {
-// The boxes ExecModal has open, innermost last.
+// The boxes ExecModal has open that close while ending, innermost last.
 std::vector<QMessageBox*> openBoxes;
+// The windows that hold something back, in the order they were made.
+std::vector<THoldsBack*> holders;
 }  // namespace
 
-int ExecModal(QMessageBox& box) {
+THoldsBack::THoldsBack() { holders.push_back(this); }
+THoldsBack::~THoldsBack() { holders.erase(std::find(holders.begin(), holders.end(), this)); }
+
+int ExecModal(QMessageBox& box, TWhileEnding whileEnding) {
+  // A box may open in the middle of a scan (a failing click handled inside it): what the
+  // scan has found is on screen, in the window behind the box, before it opens.
+  for (THoldsBack* holder : std::vector<THoldsBack*>(holders)) holder->ShowHeldBack();
+  if (whileEnding == TWhileEnding::Waits) return box.exec();
   // While the application is ending, a box opens and closes at its first event, as if
   // cancelled, so a search that runs on after a close still finishes on its own.
   TApplication* app = TApplication::Instance();

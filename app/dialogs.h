@@ -11,8 +11,27 @@ void ShowMessage(const QString& text);
 // One "OK" button, both the default and the cancel button (Enter, Esc and the close box).
 void SetSingleOk(QMessageBox& box);
 
-// Every modal box of the handlers is shown here, so how it behaves while the application is
-// ending is decided in one place.
-int ExecModal(QMessageBox& box);
-// The application is ending: every box that ExecModal has open closes as if cancelled.
+// A window that holds back from its widgets what changes faster than the screen shows (a
+// scan's result lines, say). It is registered while it exists, and every box that opens
+// first has it show everything it holds.
+class THoldsBack {
+ public:
+  virtual void ShowHeldBack() = 0;
+
+ protected:
+  THoldsBack();
+  ~THoldsBack();
+  THoldsBack(const THoldsBack&) = delete;
+  THoldsBack& operator=(const THoldsBack&) = delete;
+};
+
+// How a box behaves once the application is ending: the handlers' boxes close by themselves,
+// the default error report and the start-up error box wait for OK.
+enum class TWhileEnding { Closes, Waits };
+
+// Every box of the program opens here, so what comes before a box and how it behaves while
+// the application is ending are decided in one place.
+int ExecModal(QMessageBox& box, TWhileEnding whileEnding = TWhileEnding::Closes);
+// The application is ending: every box that closes while ending and is open closes as if
+// cancelled.
 void CloseModalBoxes();

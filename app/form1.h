@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "datamodule.h"
+#include "dialogs.h"
 #include "ibdatabase.h"
 #include "ibquery.h"
 #include "ibtransaction.h"
@@ -25,7 +26,7 @@ class TForm1Controls : public QWidget, public Ui::TForm1 {
 };
 
 // The main window: its controls, its data components and the two click handlers.
-class TForm1 : public TForm1Controls, public IScanView {
+class TForm1 : public TForm1Controls, public IScanView, public THoldsBack {
  public:
   explicit TForm1(QWidget* parent = nullptr, const std::string& clientLibrary = kClientLibrary);
   ~TForm1() override;
@@ -51,8 +52,9 @@ class TForm1 : public TForm1Controls, public IScanView {
 
   TPaintPacer* PaintPacer() const { return pacer_; }
   // Hands what the scan holds back for the screen (result lines, the bar's position, the
-  // status caption) to the widgets: before each repaint, and when a scan ends.
-  void ShowHeldBack();
+  // status caption) to the widgets: before each repaint, when a scan ends, and before any box
+  // opens.
+  void ShowHeldBack() override;
 
   // IScanView
   void SetStatusCaption(const std::string& text) override;

@@ -59,6 +59,6 @@ int ReportStartupError(const std::exception& failure) {
                   StartupErrorText(failure), QMessageBox::Ok);
   SetSingleOk(box);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  ExecModal(box, TWhileEnding::Waits);
   return 1;
 }

@@ -336,14 +336,27 @@ TEST_F(Window, DisconnectDuringTheWalkLetsItRunToItsEnd) {
 
 TEST_F(Window, FailureOfANestedClickIsReportedAndTheWalkGoesOn) {
   Connect(Db("a.fdb", &kExp, &kSixLau, &kRes));
-  RowHook hook(*form, 2, [&] {
+  RowHook hook(*form, 5, [&] {
     ClickConectar(*form);  // disconnect
     form->fnDatabase->clear();
     ClickConectar(*form);  // fails: no name
   });
+  // The window behind the report shows everything found so far: rows 3 and 4 are orphans.
+  QStringList linesAtReport;
+  int barAtReport = -1;
+  QString statusAtReport;
+  watch.OnBox = [&](const BoxSeen&) {
+    if (barAtReport >= 0) return;
+    linesAtReport = ResultLines(*form);
+    barAtReport = form->ProgressBar1->value();
+    statusAtReport = form->lbStatus->text();
+  };
   Search(kExpLau);
   ASSERT_EQ(watch.Boxes.size(), 2u);
   ExpectBox(0, kTitle, QStringLiteral("Database name não definido."), QMessageBox::Critical);
+  EXPECT_EQ(linesAtReport, kSixLines.mid(0, 2));
+  EXPECT_EQ(barAtReport, 4);
+  EXPECT_EQ(statusAtReport, "Analisando item 5 de 6    83%");
   ExpectBox(1, kTitle, kSuccess, QMessageBox::NoIcon);
   EXPECT_EQ(ResultLines(*form), kSixLines);
   EXPECT_EQ(form->ProgressBar1->value(), 6);
