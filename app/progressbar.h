@@ -18,8 +18,12 @@ class TProgressBar : public QProgressBar {
 
  protected:
   void initStyleOption(QStyleOptionProgressBar* option) const override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   qint64 Drawn(int position) const;
+  // The positions drawn as the widget's value is: a step inside them costs a comparison.
+  void NoteSamePicture();
   int position_ = 0;
+  int sameFrom_ = 0, sameTo_ = 0;  // [from, to); empty until first noted
 };

@@ -10,12 +10,24 @@ namespace {
 TEST(ProgressBar, EverySearchStartsAtZeroWhateverTheLastOneLeft) {
   TProgressBar bar;
   bar.resize(395, 17);
+  // How many pixels of the bar a value fills; the widget must always show the Position's.
+  auto pixels = [&](int value) {
+    const qint64 span = qint64(bar.maximum()) - bar.minimum();
+    return span <= 0 ? 0 : (qint64(value) - bar.minimum()) * bar.width() / span;
+  };
   auto search = [&](int rows, int walked) {
     bar.SetPosition(0);
     bar.SetMin(0);
     bar.SetMax(rows);
     EXPECT_EQ(bar.Position(), 0) << rows;
-    for (int i = 0; i < walked; ++i) bar.SetPosition(bar.Position() + 1);
+    for (int i = 0; i < walked; ++i) {
+      bar.SetPosition(bar.Position() + 1);
+      if (pixels(bar.value()) != pixels(bar.Position())) {
+        ADD_FAILURE() << rows << " rows: position " << bar.Position() << " shown as "
+                      << bar.value();
+        break;
+      }
+    }
     EXPECT_EQ(bar.Position(), walked);
     bar.Sync();
     EXPECT_EQ(bar.value(), walked);
