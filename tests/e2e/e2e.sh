@@ -46,6 +46,16 @@ await_window() {
   done
   return 1
 }
+# Waits for a window named exactly so, and prints its id.
+await_named() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
 clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
 # Ctrl+C on a message box copies its text to the clipboard; waits for it to arrive.
@@ -102,13 +112,7 @@ type_path() {
 # dialog starts with the focus in its file name.
 start
 click "$main" 326 36
-browse=
-for _ in $(seq 200); do
-  browse=$(xdotool search --onlyvisible --name '^Browse$' 2>/dev/null | head -1) || true
-  [ -n "$browse" ] && break
-  sleep 0.05
-done
-[ -n "$browse" ] || fail "the Browse dialog did not show"
+await_named Browse >/dev/null || fail "the Browse dialog did not show"
 sleep 0.3
 type_path atilde
 xdotool key Return
@@ -163,13 +167,7 @@ lib=$(readlink -f "$(ldconfig -p | awk '$1 == "libfbclient.so.2" { print $NF; ex
 [ -f "$lib" ] || fail "libfbclient.so.2 not found"
 unshare -m bash -c "mount --bind /dev/null '$lib' && exec '$exe'" 2>>"$work/app.log" &
 app=$!
-id=
-for _ in $(seq 200); do
-  id=$(xdotool search --onlyvisible --name '^Erro do aplicativo$' 2>/dev/null | head -1) || true
-  [ -n "$id" ] && break
-  sleep 0.05
-done
-[ -n "$id" ] || fail "no start-up error box"
+id=$(await_named 'Erro do aplicativo') || fail "no start-up error box"
 [ -z "$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null)" ] ||
   fail "the main window showed without the client library"
 text=$(box_text "$id")
