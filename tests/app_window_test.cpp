@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app_fixture.h"
 #include "form1.h"
@@ -445,26 +447,43 @@ TEST_F(Window, BrowseWritesAPathWithABlankQuotedAndConnectsToIt) {
   EXPECT_EQ(form->DB.DatabaseName(), path.toStdString());
 }
 
+// Either way the status line changes, by a widget's own repaint request or by the scan's
+// caption, which the window hands to the label just before a frame paints.
 TEST_F(Window, RepaintsArePacedAndTheLastStateIsPainted) {
-  QStringList painted;
-  struct Spy : QObject {
-    QStringList& painted;
-    explicit Spy(QStringList& p) : painted(p) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Paint) painted << static_cast<QLabel*>(o)->text();
-      return false;
+  struct Way {
+    const char* name;
+    std::function<void(TForm1&, int)> set;
+  };
+  const Way ways[] = {
+      {"setText", [](TForm1& f, int i) { f.lbStatus->setText(QStringLiteral("a%1").arg(i)); }},
+      {"scan's caption", [](TForm1& f, int i) { f.SetStatusCaption("b" + std::to_string(i)); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    QStringList painted;
+    struct Spy : QObject {
+      QStringList& painted;
+      explicit Spy(QStringList& p) : painted(p) {}
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted << static_cast<QLabel*>(o)->text();
+        return false;
+      }
+    } spy(painted);
+    form->lbStatus->installEventFilter(&spy);
+    const int before = form->PaintPacer()->HeldBack();
+    for (int i = 1; i <= 200; ++i) {
+      way.set(*form, i);
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
     }
-  } spy(painted);
-  form->lbStatus->installEventFilter(&spy);
-  const int before = form->PaintPacer()->HeldBack();
-  for (int i = 1; i <= 200; ++i) {
-    form->lbStatus->setText(QString::number(i));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    const QString last = form->lbStatus->Caption();
+    EXPECT_TRUE(last.endsWith("200")) << last.toStdString();
+    EXPECT_GT(form->PaintPacer()->HeldBack(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !painted.isEmpty() && painted.back() == last; }))
+        << painted.join(' ').toStdString();
+    EXPECT_LT(painted.size(), 200);
+    form->lbStatus->removeEventFilter(&spy);
   }
-  EXPECT_GT(form->PaintPacer()->HeldBack(), before);
-  QTRY_VERIFY(!painted.isEmpty() && painted.back() == "200");
-  EXPECT_LT(painted.size(), 200);
 }
 
 }  // namespace
