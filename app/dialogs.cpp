@@ -41,7 +41,7 @@ void SetSingleOk(QMessageBox& box) {
 
 namespace {
 // The boxes ExecModal has open that close while ending, innermost last.
-std::vector<QMessageBox*> openBoxes;
+std::vector<QDialog*> openBoxes;
 // The windows that hold something back, in the order they were made.
 std::vector<THoldsBack*> holders;
 }  // namespace
@@ -49,9 +49,9 @@ std::vector<THoldsBack*> holders;
 THoldsBack::THoldsBack() { holders.push_back(this); }
 THoldsBack::~THoldsBack() { holders.erase(std::find(holders.begin(), holders.end(), this)); }
 
-int ExecModal(QMessageBox& box, TWhileEnding whileEnding) {
-  // A box may open in the middle of a scan (a failing click handled inside it): what the
-  // scan has found is on screen, in the window behind the box, before it opens.
+int ExecModal(QDialog& box, TWhileEnding whileEnding) {
+  // A box may open in the middle of a scan (a failing click handled inside it, a browse):
+  // what the scan has found is on screen, in the window behind the box, before it opens.
   for (THoldsBack* holder : std::vector<THoldsBack*>(holders)) holder->ShowHeldBack();
   if (whileEnding == TWhileEnding::Waits) return box.exec();
   // While the application is ending, a box opens and closes at its first event, as if
@@ -65,7 +65,7 @@ int ExecModal(QMessageBox& box, TWhileEnding whileEnding) {
 }
 
 void CloseModalBoxes() {
-  for (QMessageBox* box : openBoxes) box->done(QMessageBox::Ok);
+  for (QDialog* box : openBoxes) box->done(QMessageBox::Ok);
 }
 
 void ShowErrorDialog(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+class QDialog;
 class QMessageBox;
 
 // The error dialog: caption "Erro", the error icon, one OK.
@@ -25,13 +26,13 @@ class THoldsBack {
   THoldsBack& operator=(const THoldsBack&) = delete;
 };
 
-// How a box behaves once the application is ending: the handlers' boxes close by themselves,
-// the default error report and the start-up error box wait for OK.
+// How a box behaves once the application is ending: the handlers' boxes close by themselves;
+// the default error report, the start-up error box and the browse dialog wait for the user.
 enum class TWhileEnding { Closes, Waits };
 
-// Every box of the program opens here, so what comes before a box and how it behaves while
-// the application is ending are decided in one place.
-int ExecModal(QMessageBox& box, TWhileEnding whileEnding = TWhileEnding::Closes);
+// Every box and dialog of the program opens here, so what comes before one and how it behaves
+// while the application is ending are decided in one place.
+int ExecModal(QDialog& box, TWhileEnding whileEnding = TWhileEnding::Closes);
 // The application is ending: every box that closes while ending and is open closes as if
 // cancelled.
 void CloseModalBoxes();

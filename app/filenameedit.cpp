@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "dialogs.h"
 #include "filename.h"
 
 TFilenameEdit::TFilenameEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolButton(this)) {
@@ -54,7 +55,8 @@ void TFilenameEdit::Browse() {
     if (info.dir().exists()) dialog.setDirectory(info.absolutePath());
     dialog.selectFile(info.fileName());
   }
-  const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  const bool confirmed = ExecModal(dialog, TWhileEnding::Waits) == QDialog::Accepted &&
+                         !dialog.selectedFiles().isEmpty();
   setFocus();
   if (!confirmed) return;
   const QString chosen = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
