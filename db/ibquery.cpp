@@ -190,47 +190,17 @@ void TIBQuery::Prepare(TIBTransaction& transaction) {
 }
 
 // Read from the database's own table, so collations made with "create collation" are named
-// too; only the two ids go into the text.
+// too; only the two ids go into the text. The name is UNICODE_FSS in its default collation, so
+// this read looks up nothing itself.
 std::string TIBQuery::LookUpCollation(TIBTransaction& transaction, int charSet, int collation) {
-  TFbClient& client = database_->Client();
-  ISC_STATUS_ARRAY status;
-  isc_stmt_handle statement = 0;
-  if (client.dsql_allocate_statement(status, database_->Handle(), &statement))
-    database_->Fail(status);
-  auto fail = [&] {
-    ISC_STATUS_ARRAY ignored;
-    client.dsql_free_statement(ignored, &statement, DSQL_drop);
-    database_->Fail(status);
-  };
-  const std::string sql =
-      "select rdb$collation_name from rdb$collations where rdb$character_set_id = " +
-      std::to_string(charSet) + " and rdb$collation_id = " + std::to_string(collation);
-  std::unique_ptr<char[]> raw = NewSqlda(1);
-  XSQLDA* d = Sqlda(raw);
-  if (client.dsql_prepare(status, transaction.Handle(), &statement, 0, sql.c_str(),
-                          static_cast<unsigned short>(database_->SQLDialect()), d))
-    fail();
-  char value[sizeof(short) + 256];
-  short null = 0;
-  XSQLVAR& v = d->sqlvar[0];
-  v.sqltype = SQL_VARYING + 1;
-  v.sqllen = 256;
-  v.sqldata = value;
-  v.sqlind = &null;
-  if (client.dsql_execute(status, transaction.Handle(), &statement, SQLDA_VERSION1, nullptr))
-    fail();
-  const ISC_STATUS fetched = client.dsql_fetch(status, &statement, SQLDA_VERSION1, d);
-  if (fetched != 0 && fetched != 100) fail();
-  std::string name = std::to_string(collation);
-  if (fetched == 0 && null == 0) {
-    short length;
-    std::memcpy(&length, value, sizeof length);
-    const auto bytes = static_cast<std::size_t>(std::clamp<short>(length, 0, 256));
-    name = TrimRight(value + sizeof(short), bytes, ' ');
-  }
-  ISC_STATUS_ARRAY ignored;
-  client.dsql_free_statement(ignored, &statement, DSQL_drop);
-  return name;
+  TIBQuery names(name_);
+  names.SetDatabase(database_);
+  names.SetTransaction(&transaction);
+  names.SetSQL("select rdb$collation_name from rdb$collations where rdb$character_set_id = " +
+               std::to_string(charSet) + " and rdb$collation_id = " + std::to_string(collation));
+  names.Open();
+  if (names.Next() && !names.IsNull(0)) return std::string(names.AsText(0));
+  return std::to_string(collation);
 }
 
 void TIBQuery::Describe() {
