@@ -25,12 +25,14 @@ void AppendHex(std::string& out, const std::string& bytes) {
   out += '\'';
 }
 
-// A text key as an SQL literal that no stored value can break out of. Printable ASCII goes in
-// quotes, quotes doubled. Anything else goes as hex with its character set named, so no NUL,
-// line break or look-alike blank reaches the list, and no display, copy or connection
-// character set can change it; the engine transliterates the literal to the column's set.
+// A text key as an SQL literal that names exactly its stored bytes and that no stored value
+// can break out of. Printable ASCII goes in quotes, quotes doubled, where its character set
+// reads those bytes as ASCII; anything else goes as hex with the column's own character set
+// named, so no NUL, line break or look-alike blank reaches the list, and no display, copy or
+// connection character set, nor any transliteration, changes what it matches.
 void AppendLiteral(std::string& out, const TKeyValue& v) {
-  if (v.Kind != TKeyValue::TKind::Octets && PrintableAscii(v.Text)) {
+  const TTextCharSet* set = v.CharSet;
+  if (set && !set->Binary && set->QuotesAscii && PrintableAscii(v.Text)) {
     out += '\'';
     for (char ch : v.Text) {
       if (ch == '\'') out += '\'';
@@ -39,8 +41,11 @@ void AppendLiteral(std::string& out, const TKeyValue& v) {
     out += '\'';
     return;
   }
-  if (v.Kind == TKeyValue::TKind::Text) out += "_UTF8 ";
-  if (v.Kind == TKeyValue::TKind::RawText) out += "_NONE ";
+  if (!set || !set->Binary) {
+    out += '_';
+    out += set ? set->Name : "NONE";
+    out += ' ';
+  }
   AppendHex(out, v.Text);
 }
 
@@ -110,9 +115,7 @@ std::string DeleteStatement(const std::string& detailTable, const TKeyColumns& k
     const TKeyValue& v = values[i];
     switch (v.Kind) {
       case TKeyValue::TKind::Null: s += " is null"; break;
-      case TKeyValue::TKind::Text:
-      case TKeyValue::TKind::RawText:
-      case TKeyValue::TKind::Octets: s += " = "; AppendLiteral(s, v); break;
+      case TKeyValue::TKind::Text: s += " = "; AppendLiteral(s, v); break;
       case TKeyValue::TKind::Integer: s += " = "; s += v.Text; break;
     }
     if (i + 1 < keys.size()) s += " and ";

@@ -4,73 +4,164 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
-using F = TTextForm;
+using X = TCrossSet;
 
-// Ids as RDB$CHARACTER_SETS of Firebird 3 holds them. A character set is decoded only where
-// the C library's table agrees with the engine's on every byte that both define, so equal
-// texts compare equal across character sets as they do in the engine; the others are refused:
-// ISO8859_7, ISO8859_8, KOI8U, BIG_5, EUCJ_0208 and CP943C map some bytes to other characters,
-// and the C library composes WIN1255 and WIN1258 combining marks the engine keeps apart.
+// Ids as RDB$CHARACTER_SETS of Firebird 3 holds them. Texts of one set are compared byte for
+// byte, whatever the set. Across sets only UTF8, UNICODE_FSS and the single-byte sets whose
+// table in the C library is the engine's both ways (every byte decodes to the engine's
+// character, and no other character is written as that byte) are compared; the tests check
+// each of them against the engine.
 constexpr TCharSetInfo kCharSets[] = {
-    {0, "NONE", F::Raw, nullptr},
-    {1, "OCTETS", F::Octets, nullptr},
-    {2, "ASCII", F::Utf8, "ASCII"},
-    {3, "UNICODE_FSS", F::Utf8, "UTF-8"},
-    {4, "UTF8", F::Utf8, "UTF-8"},
-    {5, "SJIS_0208", F::Utf8, "SJIS"},
-    {6, "EUCJ_0208", F::Unknown, nullptr},
-    {9, "DOS737", F::Utf8, "CP737"},
-    {10, "DOS437", F::Utf8, "CP437"},
-    {11, "DOS850", F::Utf8, "CP850"},
-    {12, "DOS865", F::Utf8, "CP865"},
-    {13, "DOS860", F::Utf8, "CP860"},
-    {14, "DOS863", F::Utf8, "CP863"},
-    {15, "DOS775", F::Utf8, "CP775"},
-    {16, "DOS858", F::Utf8, "CP858"},
-    {17, "DOS862", F::Utf8, "CP862"},
-    {18, "DOS864", F::Utf8, "CP864"},
-    {19, "NEXT", F::Unknown, nullptr},
-    {21, "ISO8859_1", F::Utf8, "ISO-8859-1"},
-    {22, "ISO8859_2", F::Utf8, "ISO-8859-2"},
-    {23, "ISO8859_3", F::Utf8, "ISO-8859-3"},
-    {34, "ISO8859_4", F::Utf8, "ISO-8859-4"},
-    {35, "ISO8859_5", F::Utf8, "ISO-8859-5"},
-    {36, "ISO8859_6", F::Utf8, "ISO-8859-6"},
-    {37, "ISO8859_7", F::Unknown, nullptr},
-    {38, "ISO8859_8", F::Unknown, nullptr},
-    {39, "ISO8859_9", F::Utf8, "ISO-8859-9"},
-    {40, "ISO8859_13", F::Utf8, "ISO-8859-13"},
-    {44, "KSC_5601", F::Utf8, "CP949"},
-    {45, "DOS852", F::Utf8, "CP852"},
-    {46, "DOS857", F::Utf8, "CP857"},
-    {47, "DOS861", F::Utf8, "CP861"},
-    {48, "DOS866", F::Utf8, "CP866"},
-    {49, "DOS869", F::Utf8, "CP869"},
-    {50, "CYRL", F::Unknown, nullptr},
-    {51, "WIN1250", F::Utf8, "CP1250"},
-    {52, "WIN1251", F::Utf8, "CP1251"},
-    {53, "WIN1252", F::Utf8, "CP1252"},
-    {54, "WIN1253", F::Utf8, "CP1253"},
-    {55, "WIN1254", F::Utf8, "CP1254"},
-    {56, "BIG_5", F::Unknown, nullptr},
-    {57, "GB_2312", F::Utf8, "EUC-CN"},
-    {58, "WIN1255", F::Unknown, nullptr},
-    {59, "WIN1256", F::Utf8, "CP1256"},
-    {60, "WIN1257", F::Utf8, "CP1257"},
-    {63, "KOI8R", F::Utf8, "KOI8-R"},
-    {64, "KOI8U", F::Unknown, nullptr},
-    {65, "WIN1258", F::Unknown, nullptr},
-    {66, "TIS620", F::Utf8, "TIS-620"},
-    {67, "GBK", F::Utf8, "GBK"},
-    {68, "CP943C", F::Unknown, nullptr},
-    {69, "GB18030", F::Utf8, "GB18030"},
+    {{0, "NONE", true, false}, X::None, nullptr},
+    {{1, "OCTETS", true, true}, X::None, nullptr},
+    {{2, "ASCII", true, false}, X::SingleByte, "ASCII"},
+    {{3, "UNICODE_FSS", true, false}, X::Unicode, nullptr},
+    {{4, "UTF8", true, false}, X::Unicode, nullptr},
+    {{5, "SJIS_0208", false, false}, X::None, nullptr},
+    {{6, "EUCJ_0208", true, false}, X::None, nullptr},
+    {{9, "DOS737", true, false}, X::SingleByte, "CP737"},
+    {{10, "DOS437", true, false}, X::SingleByte, "CP437"},
+    {{11, "DOS850", true, false}, X::SingleByte, "CP850"},
+    {{12, "DOS865", true, false}, X::SingleByte, "CP865"},
+    {{13, "DOS860", true, false}, X::SingleByte, "CP860"},
+    {{14, "DOS863", true, false}, X::SingleByte, "CP863"},
+    {{15, "DOS775", true, false}, X::SingleByte, "CP775"},
+    {{16, "DOS858", true, false}, X::SingleByte, "CP858"},
+    {{17, "DOS862", true, false}, X::SingleByte, "CP862"},
+    {{18, "DOS864", true, false}, X::SingleByte, "CP864"},
+    {{19, "NEXT", true, false}, X::None, nullptr},
+    {{21, "ISO8859_1", true, false}, X::SingleByte, "ISO-8859-1"},
+    {{22, "ISO8859_2", true, false}, X::SingleByte, "ISO-8859-2"},
+    {{23, "ISO8859_3", true, false}, X::SingleByte, "ISO-8859-3"},
+    {{34, "ISO8859_4", true, false}, X::SingleByte, "ISO-8859-4"},
+    {{35, "ISO8859_5", true, false}, X::SingleByte, "ISO-8859-5"},
+    {{36, "ISO8859_6", true, false}, X::SingleByte, "ISO-8859-6"},
+    {{37, "ISO8859_7", true, false}, X::None, nullptr},
+    {{38, "ISO8859_8", true, false}, X::None, nullptr},
+    {{39, "ISO8859_9", true, false}, X::SingleByte, "ISO-8859-9"},
+    {{40, "ISO8859_13", true, false}, X::SingleByte, "ISO-8859-13"},
+    {{44, "KSC_5601", true, false}, X::None, nullptr},
+    {{45, "DOS852", true, false}, X::SingleByte, "CP852"},
+    {{46, "DOS857", true, false}, X::SingleByte, "CP857"},
+    {{47, "DOS861", true, false}, X::SingleByte, "CP861"},
+    {{48, "DOS866", true, false}, X::SingleByte, "CP866"},
+    {{49, "DOS869", true, false}, X::SingleByte, "CP869"},
+    {{50, "CYRL", true, false}, X::None, nullptr},
+    {{51, "WIN1250", true, false}, X::SingleByte, "CP1250"},
+    {{52, "WIN1251", true, false}, X::SingleByte, "CP1251"},
+    {{53, "WIN1252", true, false}, X::SingleByte, "CP1252"},
+    {{54, "WIN1253", true, false}, X::SingleByte, "CP1253"},
+    {{55, "WIN1254", true, false}, X::SingleByte, "CP1254"},
+    {{56, "BIG_5", true, false}, X::None, nullptr},
+    {{57, "GB_2312", true, false}, X::None, nullptr},
+    {{58, "WIN1255", true, false}, X::None, nullptr},
+    {{59, "WIN1256", true, false}, X::SingleByte, "CP1256"},
+    {{60, "WIN1257", true, false}, X::SingleByte, "CP1257"},
+    {{63, "KOI8R", true, false}, X::SingleByte, "KOI8-R"},
+    {{64, "KOI8U", true, false}, X::None, nullptr},
+    {{65, "WIN1258", true, false}, X::None, nullptr},
+    {{66, "TIS620", true, false}, X::SingleByte, "TIS-620"},
+    {{67, "GBK", true, false}, X::None, nullptr},
+    {{68, "CP943C", true, false}, X::None, nullptr},
+    {{69, "GB18030", true, false}, X::None, nullptr},
 };
 
-iconv_t Handle(void* cd) { return static_cast<iconv_t>(cd); }
-const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+// A SingleByte set both ways: the code point of each byte, and the byte of each code point.
+struct TByteTables {
+  int Id = -1;
+  std::array<std::int32_t, 256> Decode{};
+  std::vector<std::pair<std::int32_t, std::uint8_t>> Encode;  // by code point
+};
+
+TByteTables Build(const TCharSetInfo& set) {
+  TByteTables t;
+  t.Id = set.Id;
+  t.Decode.fill(-1);
+  iconv_t cd = iconv_open("UTF-32LE", set.Iconv);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return t;  // no table: nothing decodes
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    unsigned char out[8];
+    char* inp = &in;
+    char* outp = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) ||
+        sizeof out - outLeft != 4)
+      continue;
+    t.Decode[b] = static_cast<std::int32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    t.Encode.emplace_back(t.Decode[b], static_cast<std::uint8_t>(b));
+  }
+  iconv_close(cd);
+  std::sort(t.Encode.begin(), t.Encode.end());
+  return t;
+}
+
+const TByteTables& TablesOf(const TCharSetInfo& set) {
+  static const std::vector<TByteTables> all = [] {
+    std::vector<TByteTables> v;
+    for (const TCharSetInfo& s : kCharSets)
+      if (s.Cross == X::SingleByte) v.push_back(Build(s));
+    return v;
+  }();
+  static const TByteTables none = [] {
+    TByteTables t;
+    t.Decode.fill(-1);
+    return t;
+  }();
+  for (const TByteTables& t : all)
+    if (t.Id == set.Id) return t;
+  return none;
+}
+
+// The next code point of UTF-8 text at i, or -1 for bytes that are no well-formed UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::int32_t NextUtf8(std::string_view s, std::size_t& i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  int n;
+  std::int32_t cp, min;
+  if ((b0 & 0xE0) == 0xC0) n = 1, cp = b0 & 0x1F, min = 0x80;
+  else if ((b0 & 0xF0) == 0xE0) n = 2, cp = b0 & 0x0F, min = 0x800;
+  else if ((b0 & 0xF8) == 0xF0) n = 3, cp = b0 & 0x07, min = 0x10000;
+  else return -1;
+  if (i + n >= s.size()) return -1;
+  for (int k = 1; k <= n; ++k) {
+    const unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return -1;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  i += n + 1;
+  return cp;
+}
+
+void PutUtf8(std::string& out, std::int32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
 
 }  // namespace
 
@@ -80,39 +171,44 @@ const TCharSetInfo* FindCharSet(int id) {
   return it != std::end(kCharSets) ? &*it : nullptr;
 }
 
-TTextDecoder::TTextDecoder(const char* encoding) : cd_(iconv_open("UTF-8", encoding)) {}
+std::span<const TCharSetInfo> CharSets() { return kCharSets; }
 
-TTextDecoder::~TTextDecoder() {
-  if (Valid()) iconv_close(Handle(cd_));
+const std::array<std::int32_t, 256>& ByteTable(const TCharSetInfo& set) {
+  return TablesOf(set).Decode;
 }
 
-TTextDecoder::TTextDecoder(TTextDecoder&& other) noexcept : cd_(other.cd_) { other.cd_ = kNone; }
-
-TTextDecoder& TTextDecoder::operator=(TTextDecoder&& other) noexcept {
-  if (this != &other) {
-    if (Valid()) iconv_close(Handle(cd_));
-    cd_ = other.cd_;
-    other.cd_ = kNone;
+bool IsTextOf(const TCharSetInfo& set, std::string_view bytes) {
+  if (set.Cross == X::SingleByte) {
+    const TByteTables& t = TablesOf(set);
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [&](char b) { return t.Decode[static_cast<unsigned char>(b)] >= 0; });
   }
-  return *this;
-}
-
-bool TTextDecoder::Valid() const { return Handle(cd_) != kNone; }
-
-bool TTextDecoder::Decode(std::string_view bytes, std::string& out) {
-  if (!Valid()) return false;
-  iconv(Handle(cd_), nullptr, nullptr, nullptr, nullptr);  // initial shift state
-  // No supported encoding takes more than 4 UTF-8 bytes for one of its bytes.
-  out.resize(bytes.size() * 4 + 4);
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  char* to = out.data();
-  std::size_t toLeft = out.size();
-  if (iconv(Handle(cd_), &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1) ||
-      iconv(Handle(cd_), nullptr, nullptr, &to, &toLeft) == static_cast<std::size_t>(-1)) {
-    out.clear();
-    return false;
-  }
-  out.resize(out.size() - toLeft);
+  for (std::size_t i = 0; i < bytes.size();)
+    if (NextUtf8(bytes, i) < 0) return false;
   return true;
+}
+
+TRecode Recode(const TCharSetInfo& from, const TCharSetInfo& to, std::string_view in,
+               std::string& out) {
+  out.clear();
+  const TByteTables* source = from.Cross == X::SingleByte ? &TablesOf(from) : nullptr;
+  const TByteTables* target = to.Cross == X::SingleByte ? &TablesOf(to) : nullptr;
+  for (std::size_t i = 0; i < in.size();) {
+    std::int32_t cp;
+    if (source) {
+      cp = source->Decode[static_cast<unsigned char>(in[i++])];
+    } else {
+      cp = NextUtf8(in, i);
+    }
+    if (cp < 0) return TRecode::Invalid;
+    if (target) {
+      auto it = std::lower_bound(target->Encode.begin(), target->Encode.end(),
+                                 std::pair<std::int32_t, std::uint8_t>{cp, 0});
+      if (it == target->Encode.end() || it->first != cp) return TRecode::Unmapped;
+      out += static_cast<char>(it->second);
+    } else {
+      PutUtf8(out, cp);
+    }
+  }
+  return TRecode::Done;
 }

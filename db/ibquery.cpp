@@ -23,7 +23,8 @@ std::unique_ptr<char[]> NewSqlda(short columns) {
   return raw;
 }
 
-// The description carries no precision; the storage's largest one is shown instead.
+// The description carries no precision: the storage's largest one stands in until the system
+// tables give the declared one.
 std::string Numeric(const XSQLVAR& v, int precision) {
   const char* kind = v.sqlsubtype == 2 ? "DECIMAL(" : "NUMERIC(";
   return kind + std::to_string(precision) + "," + std::to_string(-v.sqlscale) + ")";
@@ -35,11 +36,22 @@ std::string Numeric(const XSQLVAR& v, int precision) {
 int CharSetOf(const XSQLVAR& v) { return static_cast<unsigned short>(v.sqlsubtype) & 0xFF; }
 int CollationOf(const XSQLVAR& v) { return static_cast<unsigned short>(v.sqlsubtype) >> 8; }
 
+// A name as the literal _UNICODE_FSS x'…' of its bytes.
+std::string HexName(const char* name, short length) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string s = "_UNICODE_FSS x'";
+  for (short i = 0; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    s += kDigits[b >> 4];
+    s += kDigits[b & 15];
+  }
+  return s + "'";
+}
+
 void DescribeText(const XSQLVAR& v, TFieldDesc& f) {
   const int id = CharSetOf(v);
-  const TCharSetInfo* info = FindCharSet(id);
-  f.Form = info ? info->Form : TTextForm::Unknown;
-  f.CharSetName = info ? info->Name : std::to_string(id);
+  f.CharSet = FindCharSet(id);
+  f.CharSetName = f.CharSet ? f.CharSet->Name : std::to_string(id);
   f.Collation = CollationOf(v);
   f.CollationName = std::to_string(f.Collation);  // the database's name is read at prepare
 }
@@ -178,29 +190,53 @@ void TIBQuery::Prepare(TIBTransaction& transaction) {
   }
   Describe();
   try {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      const XSQLVAR& v = Sqlda(sqlda_)->sqlvar[i];
-      if (fields_[i].Collation != 0 && fields_[i].Form != TTextForm::Unknown)
-        fields_[i].CollationName = LookUpCollation(transaction, CharSetOf(v), CollationOf(v));
-    }
+    LookUpNames(transaction);
   } catch (...) {
     FreeStatement();
     throw;
   }
 }
 
-// Read from the database's own table, so collations made with "create collation" are named
-// too; only the two ids go into the text. The name is UNICODE_FSS in its default collation, so
-// this read looks up nothing itself.
-std::string TIBQuery::LookUpCollation(TIBTransaction& transaction, int charSet, int collation) {
+// Only ids and hex literals go into these texts, so no stored name can change what they read.
+// The names are UNICODE_FSS in its default collation, so these reads refuse nothing
+// themselves.
+void TIBQuery::LookUpNames(TIBTransaction& transaction) {
+  const XSQLDA* d = Sqlda(sqlda_);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const XSQLVAR& v = d->sqlvar[i];
+    TFieldDesc& f = fields_[i];
+    if (f.Collation != 0 && f.CharSet) {
+      const std::string name = LookUp(
+          transaction, "select rdb$collation_name from rdb$collations where "
+                       "rdb$character_set_id = " + std::to_string(CharSetOf(v)) +
+                       " and rdb$collation_id = " + std::to_string(CollationOf(v)));
+      if (!name.empty()) f.CollationName = name;
+    }
+    const int type = v.sqltype & ~1;
+    const bool numeric = (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) &&
+                         (v.sqlsubtype != 0 || v.sqlscale != 0);
+    if (numeric && v.relname_length > 0 && v.sqlname_length > 0) {
+      const std::string precision = LookUp(
+          transaction,
+          "select f.rdb$field_precision from rdb$relation_fields r join rdb$fields f on "
+          "f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = " +
+              HexName(v.relname, v.relname_length) +
+              " and r.rdb$field_name = " + HexName(v.sqlname, v.sqlname_length));
+      if (!precision.empty() && precision != "0") f.TypeName = Numeric(v, std::stoi(precision));
+    }
+  }
+}
+
+std::string TIBQuery::LookUp(TIBTransaction& transaction, const std::string& sql) {
   TIBQuery names(name_);
   names.SetDatabase(database_);
   names.SetTransaction(&transaction);
-  names.SetSQL("select rdb$collation_name from rdb$collations where rdb$character_set_id = " +
-               std::to_string(charSet) + " and rdb$collation_id = " + std::to_string(collation));
+  names.SetSQL(sql);
   names.Open();
-  if (names.Next() && !names.IsNull(0)) return std::string(names.AsText(0));
-  return std::to_string(collation);
+  if (!names.Next() || names.IsNull(0)) return {};
+  if (names.fields_[0].Type == TFieldType::Char || names.fields_[0].Type == TFieldType::VarChar)
+    return std::string(names.AsText(0));
+  return std::to_string(names.AsInteger(0));
 }
 
 void TIBQuery::Describe() {
@@ -239,14 +275,9 @@ void TIBQuery::Describe() {
     c.Data = v.sqldata;
     c.Null = v.sqlind;
     c.Length = v.sqllen;
-    TFieldDesc& f = fields_.back();
-    const bool text = c.Storage == TStorage::Text || c.Storage == TStorage::Varying;
-    if (text && f.Form == TTextForm::Utf8) {
-      c.Decoder = TTextDecoder(FindCharSet(CharSetOf(v))->Iconv);
-      if (!c.Decoder.Valid()) f.Form = TTextForm::Unknown;
-    }
-    c.Form = f.Form;
-    columns_.push_back(std::move(c));
+    const TFieldDesc& f = fields_.back();
+    c.Pad = f.CharSet && f.CharSet->Binary ? '\0' : ' ';
+    columns_.push_back(c);
   }
 }
 
@@ -305,20 +336,8 @@ std::string_view TIBQuery::AsText(int column) const {
   } else if (c.Storage != TStorage::Text) {
     throw EIBClientError(name_ + ": " + f.Name + " não é um texto");
   }
-  switch (c.Form) {
-    case TTextForm::Octets: return TrimRight(data, length, '\0');
-    case TTextForm::Raw: return TrimRight(data, length, ' ');
-    case TTextForm::Utf8:
-      // Trimmed before decoding: in every decoded character set a 0x20 byte is a blank and
-      // never part of another character.
-      if (!c.Decoder.Decode(TrimRight(data, length, ' '), c.Decoded))
-        throw EIBClientError(name_ + ": Campo '" + f.Name + "' com valor inválido em " +
-                             f.CharSetName);
-      return c.Decoded;
-    case TTextForm::Unknown: break;
-  }
-  throw EIBClientError(name_ + ": Campo '" + f.Name + "' com character set " + f.CharSetName +
-                       " não suportado");
+  // In every character set a 0x20 byte is a blank and never part of another character.
+  return TrimRight(data, length, c.Pad);
 }
 
 void TIBQuery::Close() {
@@ -342,7 +361,6 @@ void TIBQuery::DropCursor() {
 void TIBQuery::FreeStatement() {
   active_ = false;
   eof_ = false;
-  for (TColumn& c : columns_) c.Decoder = TTextDecoder();
   if (preparedIn_) {
     preparedIn_->Forget(this);
     preparedIn_ = nullptr;

@@ -55,15 +55,17 @@ class TIBQuery : public IQuery, public IRowSource {
     const char* Data;
     const short* Null;
     short Length;  // bytes of a CHAR value
-    TTextForm Form = TTextForm::Utf8;
-    mutable TTextDecoder Decoder;  // Utf8 form: from the column's character set
-    mutable std::string Decoded;   // the last value read, decoded
+    char Pad = ' ';  // of a text column's character set
   };
 
   TIBTransaction& UsedTransaction() const;
   void Prepare(TIBTransaction& transaction);
   void Describe();
-  std::string LookUpCollation(TIBTransaction& transaction, int charSet, int collation);
+  // Names from the system tables for the messages of columns a key set refuses.
+  void LookUpNames(TIBTransaction& transaction);
+  // The first column of the first row of a select in that transaction, as text; empty when
+  // there is none.
+  std::string LookUp(TIBTransaction& transaction, const std::string& sql);
   // Both silent: used while a connection or a transaction is being taken down.
   void DropCursor();
   void FreeStatement();

@@ -25,32 +25,35 @@ bool IsIntegerType(TFieldType t) {
   return t == TFieldType::SmallInt || t == TFieldType::Integer || t == TFieldType::BigInt;
 }
 
-bool IsTextKind(TKeyValue::TKind k) {
-  return k == TKeyValue::TKind::Text || k == TKeyValue::TKind::RawText ||
-         k == TKeyValue::TKind::Octets;
+// The failures of a look-up, kept out of its hot path.
+[[noreturn]] [[gnu::noinline, gnu::cold]] void FailTypes(const std::string& set,
+                                                         const std::string& column,
+                                                         const std::string& type,
+                                                         const char* valueType) {
+  throw EDatabaseError(set + ": Campo '" + column + "' de tipo " + type +
+                       " não comparável com o valor procurado, de tipo " + valueType);
 }
 
-TKeyValue::TKind KindOf(TTextForm form) {
-  switch (form) {
-    case TTextForm::Raw: return TKeyValue::TKind::RawText;
-    case TTextForm::Octets: return TKeyValue::TKind::Octets;
-    default: return TKeyValue::TKind::Text;
-  }
-}
-
-// The engine compares NONE and OCTETS bytes with the other side's bytes in that side's own
-// character set, which the UTF-8 form no longer holds. Kept out of the look-up's hot path.
-[[noreturn]] [[gnu::noinline, gnu::cold]] void FailMixedTexts(const std::string& set,
-                                                              const std::string& column,
-                                                              const std::string& charSet) {
+[[noreturn]] [[gnu::noinline, gnu::cold]] void FailCharSets(const std::string& set,
+                                                            const std::string& column,
+                                                            const char* charSet,
+                                                            const char* valueCharSet) {
   throw EDatabaseError(set + ": Campo '" + column + "' com character set " + charSet +
-                       " não comparável com o valor procurado");
+                       " não comparável com o valor procurado, de character set " +
+                       valueCharSet);
+}
+
+[[noreturn]] [[gnu::noinline, gnu::cold]] void FailInvalid(const std::string& set,
+                                                           const std::string& column,
+                                                           const char* what,
+                                                           const char* charSet) {
+  throw EDatabaseError(set + ": Campo '" + column + "' " + what + charSet);
 }
 
 // A text column this key set cannot compare as the engine does fails the fill, before any row.
 void CheckTextColumn(const std::string& set, const TFieldDesc& f) {
   if (f.Type != TFieldType::Char && f.Type != TFieldType::VarChar) return;
-  if (f.Form == TTextForm::Unknown)
+  if (!f.CharSet)
     throw EDatabaseError(set + ": Campo '" + f.Name + "' com character set " + f.CharSetName +
                          " não suportado");
   if (f.Collation != 0)
@@ -86,8 +89,8 @@ void TClientDataSet::LoadRows(IRowSource& source) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     columns_[i].Name = fields[i].Name;
     columns_[i].Type = fields[i].Type;
-    columns_[i].TextKind = KindOf(fields[i].Form);
-    columns_[i].CharSetName = fields[i].CharSetName;
+    columns_[i].TypeName = fields[i].TypeName;
+    columns_[i].CharSet = fields[i].CharSet;
   }
 
   std::size_t rows = 0;
@@ -111,7 +114,8 @@ void TClientDataSet::LoadRows(IRowSource& source) {
           c.I64.push_back(null ? 0 : source.AsInteger(col));
           break;
         default:
-          c.Text.emplace_back(null ? std::string_view() : source.AsText(col));
+          if (!null) c.Bytes += source.AsText(col);
+          c.Ends.push_back(c.Bytes.size());
           break;
       }
     }
@@ -120,7 +124,8 @@ void TClientDataSet::LoadRows(IRowSource& source) {
   for (Column& c : columns_) {
     c.I32.shrink_to_fit();
     c.I64.shrink_to_fit();
-    c.Text.shrink_to_fit();
+    c.Bytes.shrink_to_fit();
+    c.Ends.shrink_to_fit();
     c.Null.shrink_to_fit();
   }
   rowCount_ = rows;
@@ -228,7 +233,7 @@ int TClientDataSet::CompareRows(std::uint32_t a, std::uint32_t b) const {
       case TFieldType::SmallInt:
       case TFieldType::Integer: s = Sign(c.I32[a], c.I32[b]); break;
       case TFieldType::BigInt: s = Sign(c.I64[a], c.I64[b]); break;
-      default: s = c.Text[a].compare(c.Text[b]); s = s < 0 ? -1 : (s > 0 ? 1 : 0); break;
+      default: s = c.TextAt(a).compare(c.TextAt(b)); s = s < 0 ? -1 : (s > 0 ? 1 : 0); break;
     }
     if (s != 0) return s;
   }
@@ -278,6 +283,8 @@ std::vector<int> TClientDataSet::ParseFields(const std::string& fields) const {
 void TClientDataSet::FieldAsText(const std::string& column, TKeyValue& v) const {
   const Column& c = columns_[ColumnOrFail(column)];
   const std::uint32_t row = rowCount_ == 0 ? 0 : RowAt(position_);
+  v.CharSet = c.CharSet;
+  v.TypeName = c.TypeName.c_str();
   if (rowCount_ == 0 || IsNullAt(c, row)) {
     v.Text.clear();
     v.Kind = TKeyValue::TKind::Null;
@@ -296,8 +303,8 @@ void TClientDataSet::FieldAsText(const std::string& column, TKeyValue& v) const 
       break;
     }
     default:
-      v.Text = c.Text[row];
-      v.Kind = c.TextKind;
+      v.Text.assign(c.TextAt(row));
+      v.Kind = TKeyValue::TKind::Text;
       break;
   }
 }
@@ -309,7 +316,8 @@ struct Probe {
   TFieldType Type;
   const std::int32_t* I32;
   const std::int64_t* I64;
-  const std::string* Text;
+  const char* Bytes;          // a text column's values,
+  const std::size_t* Ends;    // and where each ends
   const std::uint8_t* Null;  // nullptr while the column holds no NULL
   std::int64_t Number = 0;
   std::string_view Value;
@@ -335,7 +343,12 @@ int CompareToProbe(const Probe* probe, std::size_t count, std::uint32_t row) {
       case TFieldType::SmallInt:
       case TFieldType::Integer: s = Sign<std::int64_t>(p.I32[row], p.Number); break;
       case TFieldType::BigInt: s = Sign(p.I64[row], p.Number); break;
-      default: s = std::string_view(p.Text[row]).compare(p.Value); s = (s > 0) - (s < 0); break;
+      default: {
+        const std::size_t begin = row == 0 ? 0 : p.Ends[row - 1];
+        s = std::string_view(p.Bytes + begin, p.Ends[row] - begin).compare(p.Value);
+        s = (s > 0) - (s < 0);
+        break;
+      }
     }
     if (s != 0) return s;
   }
@@ -343,6 +356,24 @@ int CompareToProbe(const Probe* probe, std::size_t count, std::uint32_t row) {
 }
 
 }  // namespace
+
+bool TClientDataSet::CheckComparable(Column& c, const TKeyValue& v) {
+  // The engine turns a text into a number (' 2', '+2' and '2.4' all equal 2): refused.
+  if (IsIntegerType(c.Type) == v.IsText()) FailTypes(name_, c.Name, c.TypeName, v.TypeName);
+  if (v.CharSet == c.CharSet) return false;  // integers, and texts of one set: as they are
+  const TCharSetInfo* from = v.CharSet ? FindCharSet(v.CharSet->Id) : nullptr;
+  if (!from || from->Cross == TCrossSet::None || c.CharSet->Cross == TCrossSet::None)
+    FailCharSets(name_, c.Name, c.CharSet->Name, v.CharSet ? v.CharSet->Name : "NONE");
+  // Compared through the column's own bytes: each of them must be text of its set, or the
+  // engine would fail on it where this set answers.
+  if (!c.Decodable) {
+    for (std::uint32_t row = 0; row < rowCount_; ++row)
+      if (!IsNullAt(c, row) && !IsTextOf(*c.CharSet, c.TextAt(row)))
+        FailInvalid(name_, c.Name, "com valor inválido em ", c.CharSet->Name);
+    c.Decodable = true;
+  }
+  return true;
+}
 
 bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values) {
   if (fields != locateFields_ || locateColumns_.empty()) {
@@ -359,23 +390,38 @@ bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values)
     more.resize(count);
     probe = more.data();
   }
+  // Every pair of types is checked before any value, so a search that cannot be compared
+  // fails at its first look-up, NULL or not.
+  bool absent = false;
   for (std::size_t i = 0; i < count; ++i) {
     const TKeyValue& v = values[i];
-    if (v.IsNull()) return false;  // "=" never holds for NULL
-    const Column& c = columns_[locateColumns_[i]];
+    Column& c = columns_[locateColumns_[i]];
+    const bool recode = CheckComparable(c, v);
     Probe& p = probe[i];
     p.Type = c.Type;
     p.I32 = c.I32.data();
     p.I64 = c.I64.data();
-    p.Text = c.Text.data();
+    p.Bytes = c.Bytes.data();
+    p.Ends = c.Ends.data();
     p.Null = c.Null.empty() ? nullptr : c.Null.data();
-    if (IsIntegerType(c.Type)) {
-      if (!ParseInteger(v.Text, c.Type, p.Number)) return false;
-    } else {
-      if (v.Kind != c.TextKind && IsTextKind(v.Kind)) FailMixedTexts(name_, c.Name, c.CharSetName);
+    if (v.IsNull()) {
+      absent = true;  // "=" never holds for NULL
+    } else if (IsIntegerType(c.Type)) {
+      if (!ParseInteger(v.Text, c.Type, p.Number)) absent = true;
+    } else if (!recode) {
       p.Value = v.Text;
+    } else {
+      if (recoded_.size() < count) recoded_.resize(count);
+      switch (Recode(*FindCharSet(v.CharSet->Id), *c.CharSet, v.Text, recoded_[i])) {
+        case TRecode::Done: p.Value = recoded_[i]; break;
+        case TRecode::Unmapped: absent = true; break;  // no value of the column holds it
+        case TRecode::Invalid:
+          FailInvalid(name_, c.Name, "não comparável com o valor procurado, inválido em ",
+                      v.CharSet->Name);
+      }
     }
   }
+  if (absent) return false;
   auto compareAt = [&](std::size_t position) {
     return CompareToProbe(probe, count, RowAt(position));
   };
@@ -434,9 +480,8 @@ std::size_t TClientDataSet::MemoryBytes() const {
   std::size_t bytes = order_.capacity() * sizeof(std::uint32_t);
   for (const Column& c : columns_) {
     bytes += c.I32.capacity() * sizeof(std::int32_t) + c.I64.capacity() * sizeof(std::int64_t) +
-             c.Null.capacity() + c.Text.capacity() * sizeof(std::string);
-    for (const std::string& s : c.Text)
-      if (s.capacity() > 15) bytes += s.capacity() + 1;
+             c.Null.capacity() + c.Ends.capacity() * sizeof(std::size_t);
+    if (c.Bytes.capacity() > 15) bytes += c.Bytes.capacity() + 1;
   }
   return bytes;
 }

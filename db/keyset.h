@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "charsets.h"
 #include "interfaces.h"
 #include "rowsource.h"
 
@@ -15,9 +16,10 @@ struct TIndexDef {
 };
 
 // In-memory key set: every row of its provider's query, held column by column, with at most
-// one index built on them. Integer columns are held as numbers, text columns as text in their
-// column's form (UTF-8, or the bytes of NONE and OCTETS); texts compare byte by byte, so only
-// columns of their character set's default collation are taken.
+// one index built on them. Integer columns are held as numbers, text columns as their stored
+// bytes without the pad, all of a column in one block; texts of one character set compare
+// byte by byte, as the engine compares them under the set's default collation, so only
+// columns in that collation are taken.
 class TClientDataSet : public IKeySet {
  public:
   explicit TClientDataSet(std::string name);
@@ -59,12 +61,21 @@ class TClientDataSet : public IKeySet {
     TFieldType Type = TFieldType::Integer;
     std::vector<std::int32_t> I32;   // SmallInt, Integer
     std::vector<std::int64_t> I64;   // BigInt
-    std::vector<std::string> Text;   // Char, VarChar
+    std::string Bytes;               // Char, VarChar: every value, one after another
+    std::vector<std::size_t> Ends;   // of each value in Bytes
     std::vector<std::uint8_t> Null;  // one byte a row; empty while no row is NULL
-    TKeyValue::TKind TextKind = TKeyValue::TKind::Text;  // of a text column's values
-    std::string CharSetName;                             // of a text column, for messages
+    std::string TypeName;
+    const TCharSetInfo* CharSet = nullptr;  // of a text column
+    bool Decodable = false;  // every value checked to be text of CharSet, once needed
+    std::string_view TextAt(std::uint32_t row) const {
+      const std::size_t begin = row == 0 ? 0 : Ends[row - 1];
+      return {Bytes.data() + begin, Ends[row] - begin};
+    }
   };
   int FindColumn(const std::string& name) const;  // -1 when absent
+  // Fails where a value of that type or character set cannot be looked up in the column as
+  // the engine would compare them; true when it must be recoded into the column's set first.
+  bool CheckComparable(Column& c, const TKeyValue& v);
   int ColumnOrFail(const std::string& name) const;
   std::vector<int> ParseFields(const std::string& fields) const;
   bool IsNullAt(const Column& c, std::uint32_t row) const;
@@ -89,6 +100,7 @@ class TClientDataSet : public IKeySet {
   std::string locateFields_;
   std::vector<int> locateColumns_;
   std::size_t finger_ = 0;
+  std::vector<std::string> recoded_;  // look-up values recoded into their column's set
 };
 
 // Feeds a key set from its data set: opens it when closed, reads all rows, closes it again.

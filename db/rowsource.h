@@ -4,23 +4,17 @@
 #include <string_view>
 #include <vector>
 
+#include "charsets.h"
+
 // Column types a key set can hold; everything else is Unsupported and fails the fill.
 enum class TFieldType : std::uint8_t { SmallInt, Integer, BigInt, Char, VarChar, Unsupported };
-
-// How the values of a Char or VarChar column are read.
-enum class TTextForm : std::uint8_t {
-  Utf8,     // decoded from the column's character set to UTF-8; pad blanks dropped
-  Raw,      // character set NONE: the stored bytes; pad blanks dropped
-  Octets,   // character set OCTETS: the stored bytes; pad NULs dropped, blanks kept
-  Unknown,  // a character set this program cannot decode: the column fails a fill
-};
 
 struct TFieldDesc {
   std::string Name;
   TFieldType Type = TFieldType::Unsupported;
   std::string TypeName;  // as the database names it, for messages: "INTEGER", "NUMERIC(9,2)", "BLOB"
   // Char and VarChar columns only.
-  TTextForm Form = TTextForm::Utf8;
+  const TCharSetInfo* CharSet = nullptr;  // nullptr: a character set this program does not know
   std::string CharSetName{};  // "WIN1252"; the id when the program does not know it
   int Collation = 0;          // 0: the character set's default collation, in byte order
   std::string CollationName{};  // "PT_BR", for messages
@@ -40,6 +34,7 @@ class IRowSource {
   virtual bool IsNull(int column) const = 0;
   // For SmallInt, Integer and BigInt columns.
   virtual std::int64_t AsInteger(int column) const = 0;
-  // For Char and VarChar columns, in the column's form; valid until the next call.
+  // For Char and VarChar columns: the stored bytes without the character set's pad (trailing
+  // blanks; trailing NULs for OCTETS); valid until the next call.
   virtual std::string_view AsText(int column) const = 0;
 };

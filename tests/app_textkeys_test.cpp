@@ -118,6 +118,71 @@ const Case kCases[] = {
       {"_NONE x'C3A3'", 1},
       {"'a'", 1},
       {"_NONE x'E300'", 1}}},  // NUL is no pad here
+    // Multi-byte sets whose tables the C library and the engine do not share: the bytes
+    // compared and written as stored.
+    {"SJIS_0208",
+     "varchar(12) character set SJIS_0208",
+     "varchar(12) character set SJIS_0208",
+     {{"_SJIS_0208 x'433A5C646972'", 1}, {"_SJIS_0208 x'7E'", 1}, {"'abc'", 1}},
+     {{"_SJIS_0208 x'433A5C646972'", 1},     // C:¥dir to the engine, has its master
+      {"_SJIS_0208 x'433A815F646972'", 1},   // C:＼dir, as a backslash typed in UTF8 is stored
+      {"_SJIS_0208 x'7E'", 1},               // ‾, has its master
+      {"_SJIS_0208 x'8150'", 1},             // ￣
+      {"'abc'", 1},
+      {"'abc'", 2}}},
+    {"KSC_5601",
+     "varchar(8) character set KSC_5601",
+     "varchar(8) character set KSC_5601",
+     {{"_KSC_5601 x'A2E6'", 1}, {"_KSC_5601 x'B0A1'", 1}},
+     {{"_KSC_5601 x'A2E6'", 1},  // has its master
+      {"_KSC_5601 x'A2E7'", 1},  // read by the engine as the same U+FFFD, yet not equal
+      {"_KSC_5601 x'B0A1'", 1},  // 가, has its master
+      {"_KSC_5601 x'B0A2'", 1}}},
+    {"GB18030",
+     "varchar(8) character set GB18030",
+     "varchar(8) character set GB18030",
+     {{"_GB18030 x'A6D9'", 1}, {"_GB18030 x'81308130'", 1}},
+     {{"_GB18030 x'A6D9'", 1},      // private use to the engine, has its master
+      {"_GB18030 x'A6DA'", 1},
+      {"_GB18030 x'81308130'", 1},  // four bytes: U+0080, has its master
+      {"_GB18030 x'81308131'", 1},
+      {"_GB18030 x'9034C730'", 1}}},  // four bytes past the BMP
+    {"ISO8859_7",
+     "varchar(8) character set ISO8859_7",
+     "varchar(8) character set ISO8859_7",
+     {{"_ISO8859_7 x'E1E2'", 1}, {"_ISO8859_7 x'A1'", 1}},
+     {{"_ISO8859_7 x'E1E2'", 1},  // αβ, has its master
+      {"_ISO8859_7 x'A1'", 1},    // has its master
+      {"_ISO8859_7 x'A2'", 1},
+      {"_ISO8859_7 x'E1E3'", 1}}},
+    {"BIG_5",
+     "varchar(8) character set BIG_5",
+     "varchar(8) character set BIG_5",
+     {{"_BIG_5 x'A440'", 1}, {"'A'", 1}},
+     {{"_BIG_5 x'A440'", 1},  // 一, has its master
+      {"_BIG_5 x'A441'", 1},
+      {"'A'", 1},
+      {"_BIG_5 x'A15C'", 1}}},  // a second byte of 0x5C
+    {"SJIS_0208 master, UTF8 detail",
+     "varchar(12) character set SJIS_0208",
+     "varchar(12) character set UTF8",
+     {{"'C:\\dir'", 1}},
+     {{"'C:\\dir'", 1}, {"'x'", 1}},
+     QStringLiteral("cdsMAS: Campo 'PED_COD' com character set SJIS_0208 não comparável com o "
+                    "valor procurado, de character set UTF8.")},
+    {"INTEGER master, VARCHAR detail",
+     "integer",
+     "varchar(8) character set UTF8",
+     {{"2", 1}},
+     {{"' 2'", 1}, {"'+2'", 1}, {"'2.4'", 1}, {"'2'", 1}, {"'3'", 1}},
+     QStringLiteral("cdsMAS: Campo 'PED_COD' de tipo INTEGER não comparável com o valor "
+                    "procurado, de tipo VARCHAR.")},
+    {"NUMERIC(10,2) master",
+     "numeric(10,2)",
+     "integer",
+     {{"1.5", 1}},
+     {{"1", 1}},
+     QStringLiteral("cdsMAS: Campo 'PED_COD' de tipo NUMERIC(10,2) não suportado.")},
     {"PT_BR collation",
      "varchar(10) character set ISO8859_1",
      "varchar(10) character set ISO8859_1 collate PT_BR",

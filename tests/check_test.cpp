@@ -61,39 +61,46 @@ TEST(DeleteStatement, WritesOneConditionPerKeyColumn) {
       {"LAU_LAUDO", kKeys, {{"", K::Null}, {"3", K::Integer}},
        "delete from LAU_LAUDO where PED_COD is null and EXP_COD = 3;"},
       // A stored quote must not end the literal early.
-      {"T", {"NAME"}, {{"O'Brien'; drop table T; --", K::Text}},
+      {"T", {"NAME"}, {TextValue("O'Brien'; drop table T; --")},
        "delete from T where NAME = 'O''Brien''; drop table T; --';"},
-      {"T", {"NAME"}, {{"", K::Text}}, "delete from T where NAME = '';"},
+      {"T", {"NAME"}, {TextValue("")}, "delete from T where NAME = '';"},
   };
   for (const Case& c : cases) EXPECT_EQ(DeleteStatement(c.table, c.keys, c.values), c.expected);
 }
 
-// Only printable ASCII goes in quotes; any other text is hex with its character set named, so
-// the list holds no NUL, line break or look-alike blank, whatever the value.
-TEST(DeleteStatement, WritesEachTextAsALiteralOfExactlyItsCharacters) {
-  using K = TKeyValue::TKind;
+// Only printable ASCII goes in quotes, and only in a character set that reads it as ASCII; any
+// other text is the hex of its stored bytes with the column's character set named, so the list
+// holds no NUL, line break or look-alike blank and no transliteration, whatever the value.
+TEST(DeleteStatement, WritesEachTextAsALiteralOfExactlyItsStoredBytes) {
   using namespace std::string_literals;
+  enum { NONE = 0, OCTETS = 1, UTF8 = 4, SJIS = 5, WIN1252 = 53 };
   struct Case { TKeyValue value; std::string literal; };
   const Case cases[] = {
-      {{" !~", K::Text}, "' !~'"},
-      {{"it's", K::Text}, "'it''s'"},
-      {{"x\0' or 1=1; --"s, K::Text}, "_UTF8 x'780027206F7220313D313B202D2D'"},
-      {{"a\r\nb", K::Text}, "_UTF8 x'610D0A62'"},
-      {{"\t", K::Text}, "_UTF8 x'09'"},
-      {{"\x7F", K::Text}, "_UTF8 x'7F'"},
-      {{"Concei\u00E7\u00E3o", K::Text}, "_UTF8 x'436F6E636569C3A7C3A36F'"},
-      {{"a\u2028b", K::Text}, "_UTF8 x'61E280A862'"},
-      {{"\u00A0", K::Text}, "_UTF8 x'C2A0'"},
-      {{"abc", K::RawText}, "'abc'"},
-      {{"Jo\xE3o", K::RawText}, "_NONE x'4A6FE36F'"},
-      {{"x ", K::Octets}, "x'7820'"},
-      {{"\xFF\0"s, K::Octets}, "x'FF00'"},
-      {{"", K::Octets}, "x''"},
+      {TextValue(" !~"), "' !~'"},
+      {TextValue("it's"), "'it''s'"},
+      {TextValue("x\0' or 1=1; --"s), "_UTF8 x'780027206F7220313D313B202D2D'"},
+      {TextValue("a\r\nb"), "_UTF8 x'610D0A62'"},
+      {TextValue("\t"), "_UTF8 x'09'"},
+      {TextValue("\x7F"), "_UTF8 x'7F'"},
+      {TextValue("Concei\u00E7\u00E3o"), "_UTF8 x'436F6E636569C3A7C3A36F'"},
+      {TextValue("a\u2028b"), "_UTF8 x'61E280A862'"},
+      {TextValue("\u00A0"), "_UTF8 x'C2A0'"},
+      {TextValue("Concei\xE7\xE3o", WIN1252), "_WIN1252 x'436F6E636569E7E36F'"},
+      {TextValue("plain", WIN1252), "'plain'"},
+      // 0x5C and 0x7E are no backslash and tilde to the engine here, and a quoted backslash
+      // would be written as 0x815F.
+      {TextValue("C:\\dir", SJIS), "_SJIS_0208 x'433A5C646972'"},
+      {TextValue("abc", SJIS), "_SJIS_0208 x'616263'"},
+      {TextValue("abc", NONE), "'abc'"},
+      {TextValue("Jo\xE3o", NONE), "_NONE x'4A6FE36F'"},
+      {TextValue("x ", OCTETS), "x'7820'"},
+      {TextValue("\xFF\0"s, OCTETS), "x'FF00'"},
+      {TextValue("", OCTETS), "x''"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DeleteStatement("T", {"K"}, {c.value}), "delete from T where K = " + c.literal + ";")
         << c.literal;
-  EXPECT_EQ(DeleteStatement("T", kKeys, {{"a\nb", K::Text}, {"7", K::Integer}}),
+  EXPECT_EQ(DeleteStatement("T", kKeys, {TextValue("a\nb"), {"7", TKeyValue::TKind::Integer}}),
             "delete from T where PED_COD = _UTF8 x'610A62' and EXP_COD = 7;");
 }
 

@@ -87,34 +87,32 @@ TEST_F(KeySets, TextKeysCompareAsTheDatabaseComparesThem) {
   EXPECT_EQ(view.Lines, Lines{"delete from D_VAR where PED_COD = 'x''y' and EXP_COD = 3;"});
 }
 
-// Each text in its column's form: decoded to UTF-8, or the bytes of NONE and OCTETS, each
-// without its character set's pad (blanks; NULs for OCTETS).
-TEST_F(KeySets, TextsAreReadInTheirColumnsCharacterSet) {
+// Each text as its column stores it, without its character set's pad (blanks; NULs for
+// OCTETS), and with that character set.
+TEST_F(KeySets, TextsAreReadAsStoredWithTheirColumnsCharacterSet) {
   side->Execute(Lines{"create table T_TEXT (A char(6) character set UTF8, "
                  "B varchar(6) character set ISO8859_1, C char(6) character set WIN1252, "
                  "D char(4) character set OCTETS, E varchar(4) character set OCTETS, "
-                 "F char(4) character set NONE, G varchar(4) character set ASCII)",
+                 "F char(4) character set NONE, G varchar(4) character set ASCII, "
+                 "H char(4) character set SJIS_0208)",
                  "insert into T_TEXT values (_UTF8 x'C3A3', _ISO8859_1 x'E3', _WIN1252 x'8020', "
-                 "x'7820', x'7800', x'E3', 'a ')"});
+                 "x'7820', x'7800', x'E3', 'a ', _SJIS_0208 x'815F20')"});
   TIBQuery& q = c->QMAS;
-  q.SetSQL("select A, B, C, D, E, F, G from T_TEXT");
+  q.SetSQL("select A, B, C, D, E, F, G, H from T_TEXT");
   q.Open();
   struct Expected {
-    TTextForm Form;
     const char* CharSet;
     std::string Value;
   };
-  using namespace std::string_literals;
   const Expected expected[] = {
-      {TTextForm::Utf8, "UTF8", "\u00E3"},      {TTextForm::Utf8, "ISO8859_1", "\u00E3"},
-      {TTextForm::Utf8, "WIN1252", "\u20AC"},   {TTextForm::Octets, "OCTETS", "x "},
-      {TTextForm::Octets, "OCTETS", "x"},       {TTextForm::Raw, "NONE", "\xE3"},
-      {TTextForm::Utf8, "ASCII", "a"},
+      {"UTF8", "\xC3\xA3"}, {"ISO8859_1", "\xE3"}, {"WIN1252", "\x80"}, {"OCTETS", "x "},
+      {"OCTETS", "x"},       {"NONE", "\xE3"},      {"ASCII", "a"},       {"SJIS_0208", "\x81\x5F"},
   };
   ASSERT_TRUE(q.Next());
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(q.Fields()[i].Form, expected[i].Form);
+    ASSERT_NE(q.Fields()[i].CharSet, nullptr);
+    EXPECT_STREQ(q.Fields()[i].CharSet->Name, expected[i].CharSet);
     EXPECT_EQ(q.Fields()[i].CharSetName, expected[i].CharSet);
     EXPECT_EQ(q.Fields()[i].Collation, 0);
     EXPECT_EQ(q.AsText(static_cast<int>(i)), expected[i].Value);
@@ -131,8 +129,11 @@ TEST_F(KeySets, TextKeysItCannotCompareFailTheSearch) {
     std::string message;
   };
   const Case cases[] = {
-      {"varchar(5) character set ISO8859_7", "'a'",
-       "cdsMAS: Campo 'PED_COD' com character set ISO8859_7 não suportado"},
+      {"varchar(5) character set SJIS_0208", "'a'",
+       "cdsMAS: Campo 'PED_COD' com character set SJIS_0208 não comparável com o valor "
+       "procurado, de character set UTF8"},
+      {"integer", "2", "cdsMAS: Campo 'PED_COD' de tipo INTEGER não comparável com o valor "
+                       "procurado, de tipo VARCHAR"},
       {"varchar(5) character set ISO8859_1 collate PT_BR", "'a'",
        "cdsMAS: Campo 'PED_COD' com collation PT_BR não suportado"},
       {"varchar(5) character set UTF8 collate UNICODE_CI_AI", "'a'",
@@ -140,10 +141,11 @@ TEST_F(KeySets, TextKeysItCannotCompareFailTheSearch) {
       {"varchar(5) character set ISO8859_1 collate PT_BR_CI", "'a'",
        "cdsMAS: Campo 'PED_COD' com collation PT_BR_CI não suportado"},
       {"varchar(5) character set WIN1252", "_WIN1252 x'81'",
-       "QMAS: Campo 'PED_COD' com valor inválido em WIN1252"},
+       "cdsMAS: Campo 'PED_COD' com valor inválido em WIN1252"},
       // The engine compares NONE's bytes with UTF8's bytes; the key set holds no such mix.
       {"varchar(5) character set NONE", "'a'",
-       "cdsMAS: Campo 'PED_COD' com character set NONE não comparável com o valor procurado"},
+       "cdsMAS: Campo 'PED_COD' com character set NONE não comparável com o valor procurado, "
+       "de character set UTF8"},
   };
   int n = 0;
   for (const Case& k : cases) {
@@ -170,12 +172,12 @@ TEST_F(KeySets, TextKeysItCannotCompareFailTheSearch) {
 TEST_F(KeySets, QueryDescribesColumnsAndReadsValuesFromTheSelect) {
   side->Execute({"create table T_TYPES (A smallint, B integer, C bigint, D numeric(9,0), "
                  "E numeric(18,0), F char(5), G varchar(10), H numeric(9,2), I blob, "
-                 "J timestamp, K numeric(4,2), L date)",
+                 "J timestamp, K numeric(4,2), L date, M numeric(10,2), N decimal(5,0))",
                  "insert into T_TYPES values (-32768, -2147483648, -9223372036854775807, 123, "
-                 "1234567890123, 'ab', 'cd  ', 1.25, 'x', current_timestamp, 1.5, current_date)",
+                 "1234567890123, 'ab', 'cd  ', 1.25, 'x', current_timestamp, 1.5, current_date, 1.5, 5)",
                  "insert into T_TYPES (B) values (2147483647)"});
   TIBQuery& q = c->QMAS;
-  q.SetSQL("select A, B as BEE, C, D, E, F, G, H, I, J, K, L from T_TYPES order by B");
+  q.SetSQL("select A, B as BEE, C, D, E, F, G, H, I, J, K, L, M, N from T_TYPES order by B");
   q.Open();
   struct Expected {
     const char* Name;
@@ -195,6 +197,9 @@ TEST_F(KeySets, QueryDescribesColumnsAndReadsValuesFromTheSelect) {
       {"J", TFieldType::Unsupported, "TIMESTAMP"},
       {"K", TFieldType::Unsupported, "NUMERIC(4,2)"},
       {"L", TFieldType::Unsupported, "DATE"},
+      // As declared, not as stored (BIGINT, INTEGER).
+      {"M", TFieldType::Unsupported, "NUMERIC(10,2)"},
+      {"N", TFieldType::Integer, "DECIMAL(5,0)"},
   };
   ASSERT_EQ(q.Fields().size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -212,11 +217,11 @@ TEST_F(KeySets, QueryDescribesColumnsAndReadsValuesFromTheSelect) {
   EXPECT_EQ(q.AsInteger(4), 1234567890123LL);
   EXPECT_EQ(q.AsText(5), "ab");
   EXPECT_EQ(q.AsText(6), "cd");
-  for (int col = 0; col < 12; ++col) EXPECT_FALSE(q.IsNull(col)) << col;
+  for (int col = 0; col < 14; ++col) EXPECT_FALSE(q.IsNull(col)) << col;
 
   ASSERT_TRUE(q.Next());
   EXPECT_EQ(q.AsInteger(1), 2147483647);
-  for (int col : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) EXPECT_TRUE(q.IsNull(col)) << col;
+  for (int col : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) EXPECT_TRUE(q.IsNull(col)) << col;
   EXPECT_FALSE(q.Next());
   EXPECT_FALSE(q.Next());
   q.Close();

@@ -146,18 +146,67 @@ TEST(KeySet, LocateMatchesExactlyOnEveryField) {
   f.OpenIndexed();
   struct Case { TKeyValues values; bool found; };
   const Case cases[] = {
-      {{{"abc", K::Text}, {"1", K::Integer}}, true},
-      {{{"ABC", K::Text}, {"1", K::Integer}}, false},   // case-sensitive
-      {{{"abc", K::Text}, {"2", K::Integer}}, false},   // no partial match
-      {{{"abc ", K::Text}, {"2", K::Integer}}, true},
-      {{{"abc", K::Text}, {"1x", K::Integer}}, false},  // not a number
-      {{{"abc", K::Text}, {"", K::Null}}, false},
-      {{{"abc", K::Text}}, false},
+      {{TextValue("abc"), {"1", K::Integer}}, true},
+      {{TextValue("ABC"), {"1", K::Integer}}, false},   // case-sensitive
+      {{TextValue("abc"), {"2", K::Integer}}, false},   // no partial match
+      {{TextValue("abc "), {"2", K::Integer}}, true},
+      {{TextValue("abc"), {"1x", K::Integer}}, false},  // not a number
+      {{TextValue("abc"), {"", K::Null}}, false},
+      {{TextValue("abc")}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(f.cds.Locate("PED_COD;EXP_COD", c.values), c.found);
   // Fields other than the index's are searched row by row.
   EXPECT_TRUE(f.cds.Locate("EXP_COD", {{"2", K::Integer}}));
   EXPECT_FALSE(f.cds.Locate("EXP_COD", {{"99999999999", K::Integer}}));
+}
+
+// Across character sets only what the engine provably compares the same way is looked up, the
+// value recoded into the column's own bytes; everything else fails at the first look-up, NULL
+// included, naming the set, the column and both sides.
+TEST(KeySet, LookUpAcrossTypesAndCharacterSets) {
+  enum { NONE = 0, UTF8 = 4, SJIS = 5, WIN1252 = 53 };
+  const std::string found = "found", absent = "absent";
+  const std::string intVsText =
+      "cdsDET: Campo 'K' de tipo INTEGER não comparável com o valor procurado, de tipo VARCHAR";
+  const std::string textVsInt =
+      "cdsDET: Campo 'K' de tipo VARCHAR não comparável com o valor procurado, de tipo INTEGER";
+  struct Case { TFieldDesc column; V stored; TKeyValue probe; std::string outcome; };
+  const Case cases[] = {
+      {TextField("K", UTF8), V("Jo\u00E3o"), TextValue("Jo\xE3o", WIN1252), found},
+      {TextField("K", WIN1252), V("Jo\xE3o"), TextValue("Jo\u00E3o"), found},
+      {TextField("K", WIN1252), V("\x80"), TextValue("\u20AC"), found},
+      {TextField("K", WIN1252), V("Jo\xE3o"), TextValue("Jo\u0103o"), absent},  // no ă there
+      {TextField("K", SJIS), V("C:\\dir"), TextValue("C:\\dir", SJIS), found},
+      {TextField("K", SJIS), V("C:\\dir"), TextValue("C:\\dir"),
+       "cdsDET: Campo 'K' com character set SJIS_0208 não comparável com o valor procurado, "
+       "de character set UTF8"},
+      {TextField("K", NONE), V("abc"), TextValue("abc"),
+       "cdsDET: Campo 'K' com character set NONE não comparável com o valor procurado, "
+       "de character set UTF8"},
+      {TextField("K", UTF8), V("abc"), {"", K::Null, FindCharSet(NONE), "VARCHAR"},
+       "cdsDET: Campo 'K' com character set UTF8 não comparável com o valor procurado, "
+       "de character set NONE"},
+      // Bytes the engine cannot transliterate, on either side.
+      {TextField("K", WIN1252), V("\x81"), TextValue("a"),
+       "cdsDET: Campo 'K' com valor inválido em WIN1252"},
+      {TextField("K", UTF8), V("a"), TextValue("\x81", WIN1252),
+       "cdsDET: Campo 'K' não comparável com o valor procurado, inválido em WIN1252"},
+      // The engine turns the text into a number.
+      {IntField("K"), V(std::int64_t(2)), TextValue("2"), intVsText},
+      {IntField("K"), V(std::int64_t(2)), {"", K::Null, FindCharSet(UTF8), "VARCHAR"}, intVsText},
+      {TextField("K"), V("2"), {"2", K::Integer, nullptr, "INTEGER"}, textVsInt},
+      {TextField("K"), V("2"), {"", K::Null, nullptr, "INTEGER"}, textVsInt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    Filled f(TMemoryRowSource({c.column}, {{c.stored}}));
+    f.cds.Open();
+    const std::string outcome = Message([&] {
+      if (f.cds.Locate("K", {c.probe})) throw std::runtime_error("found");
+      throw std::runtime_error("absent");
+    });
+    EXPECT_EQ(outcome, c.outcome);
+  }
 }
 
 TEST(KeySet, LocateAgreesWithASetWhateverTheOrderOfLookUps) {

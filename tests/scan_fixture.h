@@ -86,7 +86,15 @@ class RecordingView : public IScanView {
 };
 
 inline TFieldDesc IntField(const std::string& name) { return {name, TFieldType::Integer, "INTEGER"}; }
-inline TFieldDesc TextField(const std::string& name) { return {name, TFieldType::VarChar, "VARCHAR(20)"}; }
+inline TFieldDesc TextField(const std::string& name, int charSet = 4) {
+  const TCharSetInfo* set = FindCharSet(charSet);
+  return {name, TFieldType::VarChar, "VARCHAR", set, set->Name};
+}
+
+// A text key value as a text column of that character set (UTF8 unless named) gives it.
+inline TKeyValue TextValue(std::string bytes, int charSet = 4) {
+  return {std::move(bytes), TKeyValue::TKind::Text, FindCharSet(charSet), "VARCHAR"};
+}
 
 inline TMemoryRowSource IntPairs(std::vector<std::pair<int, int>> pairs) {
   std::vector<TMemoryRowSource::Row> rows;
