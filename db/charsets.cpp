@@ -13,9 +13,14 @@ using X = TCrossSet;
 
 // Ids as RDB$CHARACTER_SETS of Firebird 3 holds them. Texts of one set are compared byte for
 // byte, whatever the set. Across sets only UTF8, UNICODE_FSS and the single-byte sets whose
-// table in the C library is the engine's both ways (every byte decodes to the engine's
-// character, and no other character is written as that byte) are compared; the tests check
-// each of them against the engine.
+// table in the C library is the engine's both ways are compared: every byte the table decodes
+// is that character to the engine too, and the engine writes no other character as such a
+// byte (a byte the table leaves undefined, which the engine may read as U+0000, makes its
+// value refused). The tests ask the engine for each of them. Not so: ISO8859_7, ISO8859_8 and
+// KOI8U read some bytes as other characters, WIN1258 and TIS620 write some characters as bytes
+// of others or as none, CYRL and NEXT have no table here, and the multi-byte sets' tables are
+// not the engine's (SJIS_0208 reads 0x5C as ¥, KSC_5601 two codes as U+FFFD, GB18030 some as
+// private use).
 constexpr TCharSetInfo kCharSets[] = {
     {{0, "NONE", true, false}, X::None, nullptr},
     {{1, "OCTETS", true, true}, X::None, nullptr},
@@ -33,7 +38,7 @@ constexpr TCharSetInfo kCharSets[] = {
     {{15, "DOS775", true, false}, X::SingleByte, "CP775"},
     {{16, "DOS858", true, false}, X::SingleByte, "CP858"},
     {{17, "DOS862", true, false}, X::SingleByte, "CP862"},
-    {{18, "DOS864", true, false}, X::SingleByte, "CP864"},
+    {{18, "DOS864", false, false}, X::SingleByte, "CP864"},
     {{19, "NEXT", true, false}, X::None, nullptr},
     {{21, "ISO8859_1", true, false}, X::SingleByte, "ISO-8859-1"},
     {{22, "ISO8859_2", true, false}, X::SingleByte, "ISO-8859-2"},
@@ -59,13 +64,13 @@ constexpr TCharSetInfo kCharSets[] = {
     {{55, "WIN1254", true, false}, X::SingleByte, "CP1254"},
     {{56, "BIG_5", true, false}, X::None, nullptr},
     {{57, "GB_2312", true, false}, X::None, nullptr},
-    {{58, "WIN1255", true, false}, X::None, nullptr},
+    {{58, "WIN1255", true, false}, X::SingleByte, "CP1255"},
     {{59, "WIN1256", true, false}, X::SingleByte, "CP1256"},
     {{60, "WIN1257", true, false}, X::SingleByte, "CP1257"},
     {{63, "KOI8R", true, false}, X::SingleByte, "KOI8-R"},
     {{64, "KOI8U", true, false}, X::None, nullptr},
     {{65, "WIN1258", true, false}, X::None, nullptr},
-    {{66, "TIS620", true, false}, X::SingleByte, "TIS-620"},
+    {{66, "TIS620", true, false}, X::None, nullptr},
     {{67, "GBK", true, false}, X::None, nullptr},
     {{68, "CP943C", true, false}, X::None, nullptr},
     {{69, "GB18030", true, false}, X::None, nullptr},
@@ -91,7 +96,9 @@ TByteTables Build(const TCharSetInfo& set) {
     char* outp = reinterpret_cast<char*>(out);
     std::size_t inLeft = 1, outLeft = sizeof out;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // The flush: a converter may hold a letter back for a combining mark that could follow.
     if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) ||
+        iconv(cd, nullptr, nullptr, &outp, &outLeft) == static_cast<std::size_t>(-1) ||
         sizeof out - outLeft != 4)
       continue;
     t.Decode[b] = static_cast<std::int32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
@@ -117,6 +124,14 @@ const TByteTables& TablesOf(const TCharSetInfo& set) {
   for (const TByteTables& t : all)
     if (t.Id == set.Id) return t;
   return none;
+}
+
+constexpr int kUnicodeFss = 3;
+
+// UNICODE_FSS holds the BMP only: the engine writes a character past it as two surrogates and
+// reads four UTF-8 bytes as something else.
+std::int32_t MaxCodePoint(const TCharSetInfo& set) {
+  return set.Id == kUnicodeFss ? 0xFFFF : 0x10FFFF;
 }
 
 // The next code point of UTF-8 text at i, or -1 for bytes that are no well-formed UTF-8
@@ -183,8 +198,11 @@ bool IsTextOf(const TCharSetInfo& set, std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [&](char b) { return t.Decode[static_cast<unsigned char>(b)] >= 0; });
   }
-  for (std::size_t i = 0; i < bytes.size();)
-    if (NextUtf8(bytes, i) < 0) return false;
+  const std::int32_t max = MaxCodePoint(set);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::int32_t cp = NextUtf8(bytes, i);
+    if (cp < 0 || cp > max) return false;
+  }
   return true;
 }
 
@@ -193,14 +211,17 @@ TRecode Recode(const TCharSetInfo& from, const TCharSetInfo& to, std::string_vie
   out.clear();
   const TByteTables* source = from.Cross == X::SingleByte ? &TablesOf(from) : nullptr;
   const TByteTables* target = to.Cross == X::SingleByte ? &TablesOf(to) : nullptr;
+  const std::int32_t sourceMax = MaxCodePoint(from), targetMax = MaxCodePoint(to);
   for (std::size_t i = 0; i < in.size();) {
     std::int32_t cp;
     if (source) {
       cp = source->Decode[static_cast<unsigned char>(in[i++])];
     } else {
       cp = NextUtf8(in, i);
+      if (cp > sourceMax) return TRecode::Invalid;
     }
     if (cp < 0) return TRecode::Invalid;
+    if (cp > targetMax) return TRecode::Unmapped;
     if (target) {
       auto it = std::lower_bound(target->Encode.begin(), target->Encode.end(),
                                  std::pair<std::int32_t, std::uint8_t>{cp, 0});

@@ -89,6 +89,7 @@ void TClientDataSet::LoadRows(IRowSource& source) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     columns_[i].Name = fields[i].Name;
     columns_[i].Type = fields[i].Type;
+    columns_[i].Integer = IsIntegerType(fields[i].Type);
     columns_[i].TypeName = fields[i].TypeName;
     columns_[i].CharSet = fields[i].CharSet;
   }
@@ -359,7 +360,7 @@ int CompareToProbe(const Probe* probe, std::size_t count, std::uint32_t row) {
 
 bool TClientDataSet::CheckComparable(Column& c, const TKeyValue& v) {
   // The engine turns a text into a number (' 2', '+2' and '2.4' all equal 2): refused.
-  if (IsIntegerType(c.Type) == v.IsText()) FailTypes(name_, c.Name, c.TypeName, v.TypeName);
+  if (c.Integer == v.IsText()) FailTypes(name_, c.Name, c.TypeName, v.TypeName);
   if (v.CharSet == c.CharSet) return false;  // integers, and texts of one set: as they are
   const TCharSetInfo* from = v.CharSet ? FindCharSet(v.CharSet->Id) : nullptr;
   if (!from || from->Cross == TCrossSet::None || c.CharSet->Cross == TCrossSet::None)
@@ -396,29 +397,34 @@ bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values)
   for (std::size_t i = 0; i < count; ++i) {
     const TKeyValue& v = values[i];
     Column& c = columns_[locateColumns_[i]];
-    const bool recode = CheckComparable(c, v);
-    Probe& p = probe[i];
-    p.Type = c.Type;
-    p.I32 = c.I32.data();
-    p.I64 = c.I64.data();
-    p.Bytes = c.Bytes.data();
-    p.Ends = c.Ends.data();
-    p.Null = c.Null.empty() ? nullptr : c.Null.data();
+    // Integers, and texts of the column's own set, are compared as they are.
+    const bool recode = v.CharSet != c.CharSet && CheckComparable(c, v);
     if (v.IsNull()) {
       absent = true;  // "=" never holds for NULL
-    } else if (IsIntegerType(c.Type)) {
+      continue;
+    }
+    Probe& p = probe[i];
+    p.Type = c.Type;
+    p.Null = c.Null.empty() ? nullptr : c.Null.data();
+    if (c.Integer) {
+      p.I32 = c.I32.data();
+      p.I64 = c.I64.data();
       if (!ParseInteger(v.Text, c.Type, p.Number)) absent = true;
-    } else if (!recode) {
+      continue;
+    }
+    p.Bytes = c.Bytes.data();
+    p.Ends = c.Ends.data();
+    if (!recode) {
       p.Value = v.Text;
-    } else {
-      if (recoded_.size() < count) recoded_.resize(count);
-      switch (Recode(*FindCharSet(v.CharSet->Id), *c.CharSet, v.Text, recoded_[i])) {
-        case TRecode::Done: p.Value = recoded_[i]; break;
-        case TRecode::Unmapped: absent = true; break;  // no value of the column holds it
-        case TRecode::Invalid:
-          FailInvalid(name_, c.Name, "não comparável com o valor procurado, inválido em ",
-                      v.CharSet->Name);
-      }
+      continue;
+    }
+    if (recoded_.size() < count) recoded_.resize(count);
+    switch (Recode(*FindCharSet(v.CharSet->Id), *c.CharSet, v.Text, recoded_[i])) {
+      case TRecode::Done: p.Value = recoded_[i]; break;
+      case TRecode::Unmapped: absent = true; break;  // no value of the column holds it
+      case TRecode::Invalid:
+        FailInvalid(name_, c.Name, "não comparável com o valor procurado, inválido em ",
+                    v.CharSet->Name);
     }
   }
   if (absent) return false;

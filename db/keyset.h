@@ -59,6 +59,7 @@ class TClientDataSet : public IKeySet {
   struct Column {
     std::string Name;
     TFieldType Type = TFieldType::Integer;
+    bool Integer = true;             // SmallInt, Integer, BigInt
     std::vector<std::int32_t> I32;   // SmallInt, Integer
     std::vector<std::int64_t> I64;   // BigInt
     std::string Bytes;               // Char, VarChar: every value, one after another
@@ -73,9 +74,10 @@ class TClientDataSet : public IKeySet {
     }
   };
   int FindColumn(const std::string& name) const;  // -1 when absent
-  // Fails where a value of that type or character set cannot be looked up in the column as
-  // the engine would compare them; true when it must be recoded into the column's set first.
-  bool CheckComparable(Column& c, const TKeyValue& v);
+  // For a value whose character set is not the column's (an integer's is none): fails where
+  // the two cannot be compared as the engine compares them; true when the value must be
+  // recoded into the column's set first.
+  [[gnu::noinline]] bool CheckComparable(Column& c, const TKeyValue& v);
   int ColumnOrFail(const std::string& name) const;
   std::vector<int> ParseFields(const std::string& fields) const;
   bool IsNullAt(const Column& c, std::uint32_t row) const;
