@@ -152,8 +152,10 @@ void CheckRelation(IScanView& view, const TScanComponents& c, const std::string&
   const std::string selectList = JoinKeyFields(",", keys);
   const std::string indexFields = JoinKeyFields(";", keys);
   try {
-    LoadKeySet(c.QMAS, c.cdsMAS, masterTable, selectList, indexFields);
+    // Detail first: a master row and its detail committed together between the two selects
+    // then shows up in the master set, never as a detail pair without its master.
     LoadKeySet(c.QDET, c.cdsDET, detailTable, selectList, indexFields);
+    LoadKeySet(c.QMAS, c.cdsMAS, masterTable, selectList, indexFields);
 
     view.SetProgressPosition(0);
     view.SetProgressMin(0);

@@ -30,7 +30,8 @@ struct TScanComponents {
   IKeySet& cdsDET;
 };
 
-// Lists a delete statement for every detail key pair missing from the master table.
+// Lists a delete statement for every detail key pair missing from the master table. The detail
+// keys are read before the master keys, so a pair committed in between is never listed.
 // However it ends, QMAS, QDET, cdsMAS and cdsDET are closed, in that order.
 void CheckRelation(IScanView& view, const TScanComponents& c, const std::string& masterTable,
                    const std::string& detailTable, const TKeyColumns& keys);

@@ -189,17 +189,25 @@ TEST(CheckRelation, CancelDuringRowKFinishesThatRowOnly) {
 }
 
 TEST(CheckRelation, FailingLoadAppendsNothingAndClosesAllFourInOrder) {
-  for (const char* missing : {"EXP_EXAMESPEDIDOS", "LAU_LAUDO"}) {
+  struct Case { std::vector<std::string> missing; std::string reported; };
+  const Case cases[] = {
+      {{"EXP_EXAMESPEDIDOS"}, "EXP_EXAMESPEDIDOS"},
+      {{"LAU_LAUDO"}, "LAU_LAUDO"},
+      // The detail table is read first, so its failure is the one shown.
+      {{"EXP_EXAMESPEDIDOS", "LAU_LAUDO"}, "LAU_LAUDO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing.size() == 2 ? "both" : c.missing[0]);
     ScanRig rig;
     rig.tables["EXP_EXAMESPEDIDOS"] = IntPairs({{1, 1}});
     rig.tables["LAU_LAUDO"] = IntPairs({{1, 2}});
-    rig.tables.erase(missing);
+    for (const std::string& table : c.missing) rig.tables.erase(table);
     try {
       RunExpLau(rig);
-      FAIL() << "no failure for " << missing;
+      ADD_FAILURE() << "no failure";
     } catch (const EDatabaseError& e) {
       // The key set passes the text on without its trailing full stop.
-      EXPECT_EQ(std::string(e.what()), std::string("Table unknown\r\n") + missing);
+      EXPECT_EQ(std::string(e.what()), "Table unknown\r\n" + c.reported);
     }
     EXPECT_TRUE(rig.view.Lines.empty());
     EXPECT_EQ(CloseLog(rig.log), kCloseOrder);
