@@ -42,7 +42,9 @@ class IKeySet {
     FieldAsText(column, value);
     return value;
   }
-  // Exact match of every listed field (";"-separated) with its value; NULL never matches.
+  // Exact match of every listed field (";"-separated) with its value; NULL never matches. A
+  // value the set cannot compare with its column as the database would (a text against an
+  // integer, two character sets whose equality it cannot follow) fails, NULL or not.
   virtual bool Locate(const std::string& fields, const TKeyValues& values) = 0;
   virtual void Close() = 0;
 };
