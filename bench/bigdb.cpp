@@ -35,15 +35,23 @@ isc_tr_handle Start(TFbClient& fb, isc_db_handle& db, bool readOnly) {
   return tr;
 }
 
-void FetchBare(TFbClient& fb, isc_db_handle& db, const char* sql, isc_tr_handle& tr, Pairs& out) {
+// The select of two key columns, prepared and described into da.
+isc_stmt_handle PrepareTwoColumns(TFbClient& fb, isc_db_handle& db, const char* sql,
+                                  isc_tr_handle& tr, XSQLDA* da) {
   ISC_STATUS_ARRAY st;
   isc_stmt_handle stmt = 0;
   Check(fb, fb.dsql_allocate_statement(st, &db, &stmt), st, "allocate");
-  alignas(XSQLDA) char raw[XSQLDA_LENGTH(2)] = {};
-  XSQLDA* da = reinterpret_cast<XSQLDA*>(raw);
   da->version = SQLDA_VERSION1;
   da->sqln = 2;
   Check(fb, fb.dsql_prepare(st, &tr, &stmt, 0, sql, 3, da), st, "prepare");
+  return stmt;
+}
+
+void FetchBare(TFbClient& fb, isc_db_handle& db, const char* sql, isc_tr_handle& tr, Pairs& out) {
+  ISC_STATUS_ARRAY st;
+  alignas(XSQLDA) char raw[XSQLDA_LENGTH(2)] = {};
+  XSQLDA* da = reinterpret_cast<XSQLDA*>(raw);
+  isc_stmt_handle stmt = PrepareTwoColumns(fb, db, sql, tr, da);
   std::int32_t a = 0, b = 0;
   short na = 0, nb = 0;
   da->sqlvar[0].sqldata = reinterpret_cast<char*>(&a);
@@ -61,13 +69,9 @@ void FetchBare(TFbClient& fb, isc_db_handle& db, const char* sql, isc_tr_handle&
 void FetchBareText(TFbClient& fb, isc_db_handle& db, const char* sql, isc_tr_handle& tr,
                    TextPairs& out) {
   ISC_STATUS_ARRAY st;
-  isc_stmt_handle stmt = 0;
-  Check(fb, fb.dsql_allocate_statement(st, &db, &stmt), st, "allocate");
   alignas(XSQLDA) char raw[XSQLDA_LENGTH(2)] = {};
   XSQLDA* da = reinterpret_cast<XSQLDA*>(raw);
-  da->version = SQLDA_VERSION1;
-  da->sqln = 2;
-  Check(fb, fb.dsql_prepare(st, &tr, &stmt, 0, sql, 3, da), st, "prepare");
+  isc_stmt_handle stmt = PrepareTwoColumns(fb, db, sql, tr, da);
   std::vector<char> buffers[2];
   short nulls[2] = {};
   for (int i = 0; i < 2; ++i) {

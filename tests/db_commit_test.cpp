@@ -34,12 +34,7 @@ TEST(CommittedDuringASearch, MasterAndDetailCommittedBetweenTheSelectsAreNotList
   if (!TFbServer::Available()) GTEST_SKIP() << "no Firebird server installed";
   TScratchDir dir;
   const std::string file = dir.File("exames.fdb");
-  {
-    TFbHelper db = TFbHelper::Create(file, 3, "ORPHAN");  // the server's user owns it
-    db.Execute(SchemaStatements());
-    db.Execute(InsertPairs("EXP_EXAMESPEDIDOS", {{1, 1}}));
-    db.Execute(InsertPairs("LAU_LAUDO", {{1, 1}, {2, 2}}));
-  }
+  MakeOneOrphanFile(file);
   TFbServer server(dir.Path() / "server", "orphan", "s3nha-Teste");
   server.Start();
   TFbHelper side(server.Name(file), "orphan", "s3nha-Teste");

@@ -82,6 +82,14 @@ class DbTest : public ::testing::Test {
   void KillAttachments() { side->Execute("delete from mon$attachments where mon$user = 'SYSDBA'"); }
 };
 
+// The one-orphan database below as a file for a server: owned by the server's user ORPHAN.
+inline void MakeOneOrphanFile(const std::string& file) {
+  TFbHelper db = TFbHelper::Create(file, 3, "ORPHAN");
+  db.Execute(SchemaStatements());
+  db.Execute(InsertPairs("EXP_EXAMESPEDIDOS", {{1, 1}}));
+  db.Execute(InsertPairs("LAU_LAUDO", {{1, 1}, {2, 2}}));
+}
+
 // One orphan detail pair, (2, 2), against one master pair.
 class OneOrphanTest : public DbTest {
  protected:
