@@ -312,7 +312,8 @@ void TClientDataSet::FieldAsText(const std::string& column, TKeyValue& v) const 
 
 namespace {
 
-// One look-up value, converted to its column's type, beside that column's storage.
+// One look-up value, converted to its column's type, beside that column's storage. Only what
+// its column's type needs is set.
 struct Probe {
   TFieldType Type;
   const std::int32_t* I32;
@@ -320,8 +321,8 @@ struct Probe {
   const char* Bytes;          // a text column's values,
   const std::size_t* Ends;    // and where each ends
   const std::uint8_t* Null;  // nullptr while the column holds no NULL
-  std::int64_t Number = 0;
-  std::string_view Value;
+  std::int64_t Number;     // an integer column's value, once parsed
+  std::string_view Value;  // a text column's, as the column's bytes
 };
 
 bool ParseInteger(const std::string& text, TFieldType type, std::int64_t& out) {
