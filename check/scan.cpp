@@ -14,16 +14,6 @@ bool PrintableAscii(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7E; });
 }
 
-void AppendHex(std::string& out, const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += "x'";
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  out += '\'';
-}
 
 // A text key as an SQL literal that names exactly its stored bytes and that no stored value
 // can break out of. Printable ASCII goes in quotes, quotes doubled, where its character set
@@ -103,6 +93,17 @@ TKeyValues DetailKeyValues(const IKeySet& rowSource, const TKeyColumns& keys) {
   TKeyValues values;
   DetailKeyValues(rowSource, keys, values);
   return values;
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += "x'";
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  out += '\'';
 }
 
 std::string DeleteStatement(const std::string& detailTable, const TKeyColumns& keys,

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "interfaces.h"
 #include "keyvalues.h"
@@ -15,6 +16,9 @@ void DetailKeyValues(const IKeySet& rowSource, const TKeyColumns& keys, TKeyValu
 // "delete from <detail> where <col> = <value> and ...;" naming exactly one key pair.
 std::string DeleteStatement(const std::string& detailTable, const TKeyColumns& keys,
                             const TKeyValues& values);
+
+// Appends x'<bytes as upper-case hex>'.
+void AppendHex(std::string& out, std::string_view bytes);
 
 // part * 100 / whole, truncated; the product is formed in 64 bits.
 int Percent(int part, int whole);

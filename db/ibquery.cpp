@@ -6,6 +6,7 @@
 #include "ibdatabase.h"
 #include "ibexceptions.h"
 #include "ibtransaction.h"
+#include "scan.h"
 
 namespace {
 
@@ -38,14 +39,9 @@ int CollationOf(const XSQLVAR& v) { return static_cast<unsigned short>(v.sqlsubt
 
 // A name as the literal _UNICODE_FSS x'…' of its bytes.
 std::string HexName(const char* name, short length) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string s = "_UNICODE_FSS x'";
-  for (short i = 0; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    s += kDigits[b >> 4];
-    s += kDigits[b & 15];
-  }
-  return s + "'";
+  std::string s = "_UNICODE_FSS ";
+  AppendHex(s, std::string_view(name, static_cast<std::size_t>(std::max<short>(length, 0))));
+  return s;
 }
 
 void DescribeText(const XSQLVAR& v, TFieldDesc& f) {
