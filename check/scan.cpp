@@ -14,7 +14,6 @@ bool PrintableAscii(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7E; });
 }
 
-
 // A text key as an SQL literal that names exactly its stored bytes and that no stored value
 // can break out of. Printable ASCII goes in quotes, quotes doubled, where its character set
 // reads those bytes as ASCII; anything else goes as hex with the column's own character set
