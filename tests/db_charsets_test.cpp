@@ -34,44 +34,40 @@ begin
 end
 )";
 
-// Rows (N, hex): byte N of the set as the literal _SET x'..' reads it, in UTF-8; bytes the
-// engine cannot read give no row.
-std::string DecodeBlock(const std::string& set, int from, int to) {
-  return "execute block returns (n integer, h varchar(64)) as\n"
-         "declare x varchar(2);\ndeclare o varchar(32) character set octets;\n" +
-         std::string(kHexFunction) + "begin\n  n = " + std::to_string(from) +
-         ";\n  while (n <= " + std::to_string(to) + ") do\n  begin\n"
-         "    x = substring('0123456789ABCDEF' from bin_shr(n, 4) + 1 for 1) ||\n"
-         "        substring('0123456789ABCDEF' from bin_and(n, 15) + 1 for 1);\n"
-         "    begin\n"
-         "      execute statement 'select cast(cast(_" + set + " x''' || x || ''' as varchar(8) "
-         "character set utf8) as varchar(32) character set octets) from rdb$database' into o;\n"
-         "      h = hx(o);\n      suspend;\n"
-         "      when any do begin end\n"
+// Rows (N, hex) for N from `from` to `to`: the body sets o, the OCTETS value shown as hex;
+// where the body fails, N gives no row.
+std::string Block(int from, int to, const std::string& declarations, const std::string& body) {
+  return "execute block returns (n integer, h varchar(64)) as\n" + declarations +
+         "declare o varchar(32) character set octets;\n" + kHexFunction + "begin\n  n = " +
+         std::to_string(from) + ";\n  while (n <= " + std::to_string(to) +
+         ") do\n  begin\n    begin\n" + body +
+         "      h = hx(o);\n      suspend;\n      when any do begin end\n"
          "    end\n    n = n + 1;\n  end\nend";
 }
 
-// Rows (N, hex): code point N, written from UTF8 into the set, as the set's bytes; code points
-// the set cannot hold give no row. Surrogates are skipped.
+// Byte N of the set as the literal _SET x'..' reads it, in UTF-8.
+std::string DecodeBlock(const std::string& set, int from, int to) {
+  return Block(from, to, "declare x varchar(2);\n",
+               "      x = substring('0123456789ABCDEF' from bin_shr(n, 4) + 1 for 1) ||\n"
+               "          substring('0123456789ABCDEF' from bin_and(n, 15) + 1 for 1);\n"
+               "      execute statement 'select cast(cast(_" + set + " x''' || x || ''' as "
+               "varchar(8) character set utf8) as varchar(32) character set octets) from "
+               "rdb$database' into o;\n");
+}
+
+// Code point N, written from UTF8 into the set, as the set's bytes. Surrogates give no row:
+// the engine takes no surrogate as UTF-8.
 std::string EncodeBlock(const std::string& set, int from, int to) {
-  return "execute block returns (n integer, h varchar(64)) as\n"
-         "declare u varchar(4) character set none;\n"
-         "declare o varchar(32) character set octets;\n" +
-         std::string(kHexFunction) + "begin\n  n = " + std::to_string(from) +
-         ";\n  while (n <= " + std::to_string(to) + ") do\n  begin\n"
-         "    if (n < 55296 or n > 57343) then\n    begin\n"
-         "      if (n < 128) then u = ascii_char(n);\n"
-         "      else if (n < 2048) then\n"
-         "        u = ascii_char(192 + bin_shr(n, 6)) || ascii_char(128 + bin_and(n, 63));\n"
-         "      else\n"
-         "        u = ascii_char(224 + bin_shr(n, 12)) ||\n"
-         "            ascii_char(128 + bin_and(bin_shr(n, 6), 63)) ||\n"
-         "            ascii_char(128 + bin_and(n, 63));\n"
-         "      o = cast(cast(cast(u as varchar(1) character set utf8) as varchar(4) "
-         "character set " + set + ") as varchar(32) character set octets);\n"
-         "      h = hx(o);\n      suspend;\n"
-         "      when any do begin end\n"
-         "    end\n    n = n + 1;\n  end\nend";
+  return Block(from, to, "declare u varchar(4) character set none;\n",
+               "      if (n < 128) then u = ascii_char(n);\n"
+               "      else if (n < 2048) then\n"
+               "        u = ascii_char(192 + bin_shr(n, 6)) || ascii_char(128 + bin_and(n, 63));\n"
+               "      else\n"
+               "        u = ascii_char(224 + bin_shr(n, 12)) ||\n"
+               "            ascii_char(128 + bin_and(bin_shr(n, 6), 63)) ||\n"
+               "            ascii_char(128 + bin_and(n, 63));\n"
+               "      o = cast(cast(cast(u as varchar(1) character set utf8) as varchar(4) "
+               "character set " + set + ") as varchar(32) character set octets);\n");
 }
 
 std::string Bytes(const std::string& hex) {
