@@ -109,21 +109,24 @@ TByteTables Build(const TCharSetInfo& set) {
   return t;
 }
 
+// Built once, on first use, and found by id: look-ups across sets ask for them every row.
 const TByteTables& TablesOf(const TCharSetInfo& set) {
-  static const std::vector<TByteTables> all = [] {
-    std::vector<TByteTables> v;
+  struct TAll {
+    std::vector<TByteTables> Tables;
+    std::array<const TByteTables*, 256> ById{};
+    TByteTables None;
+  };
+  static const TAll all = [] {
+    TAll a;
     for (const TCharSetInfo& s : kCharSets)
-      if (s.Cross == X::SingleByte) v.push_back(Build(s));
-    return v;
+      if (s.Cross == X::SingleByte) a.Tables.push_back(Build(s));
+    for (const TByteTables& t : a.Tables) a.ById[static_cast<std::size_t>(t.Id)] = &t;
+    a.None.Decode.fill(-1);
+    return a;
   }();
-  static const TByteTables none = [] {
-    TByteTables t;
-    t.Decode.fill(-1);
-    return t;
-  }();
-  for (const TByteTables& t : all)
-    if (t.Id == set.Id) return t;
-  return none;
+  const TByteTables* t =
+      set.Id >= 0 && set.Id < 256 ? all.ById[static_cast<std::size_t>(set.Id)] : nullptr;
+  return t ? *t : all.None;
 }
 
 constexpr int kUnicodeFss = 3;

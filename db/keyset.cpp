@@ -345,12 +345,7 @@ int CompareToProbe(const Probe* probe, std::size_t count, std::uint32_t row) {
       case TFieldType::SmallInt:
       case TFieldType::Integer: s = Sign<std::int64_t>(p.I32[row], p.Number); break;
       case TFieldType::BigInt: s = Sign(p.I64[row], p.Number); break;
-      default: {
-        const std::size_t begin = row == 0 ? 0 : p.Ends[row - 1];
-        s = std::string_view(p.Bytes + begin, p.Ends[row] - begin).compare(p.Value);
-        s = (s > 0) - (s < 0);
-        break;
-      }
+      default: s = TextOfRow(p.Bytes, p.Ends, row).compare(p.Value); s = (s > 0) - (s < 0); break;
     }
     if (s != 0) return s;
   }
@@ -359,10 +354,10 @@ int CompareToProbe(const Probe* probe, std::size_t count, std::uint32_t row) {
 
 }  // namespace
 
-bool TClientDataSet::CheckComparable(Column& c, const TKeyValue& v) {
+const TCharSetInfo* TClientDataSet::CheckComparable(Column& c, const TKeyValue& v) {
   // The engine turns a text into a number (' 2', '+2' and '2.4' all equal 2): refused.
   if (c.Integer == v.IsText()) FailTypes(name_, c.Name, c.TypeName, v.TypeName);
-  if (v.CharSet == c.CharSet) return false;  // integers, and texts of one set: as they are
+  if (v.CharSet == c.CharSet) return nullptr;  // integers, and texts of one set: as they are
   const TCharSetInfo* from = v.CharSet ? FindCharSet(v.CharSet->Id) : nullptr;
   if (!from || from->Cross == TCrossSet::None || c.CharSet->Cross == TCrossSet::None)
     FailCharSets(name_, c.Name, c.CharSet->Name, v.CharSet ? v.CharSet->Name : "NONE");
@@ -374,7 +369,7 @@ bool TClientDataSet::CheckComparable(Column& c, const TKeyValue& v) {
         FailInvalid(name_, c.Name, "com valor inválido em ", c.CharSet->Name);
     c.Decodable = true;
   }
-  return true;
+  return from;
 }
 
 bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values) {
@@ -399,7 +394,7 @@ bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values)
     const TKeyValue& v = values[i];
     Column& c = columns_[locateColumns_[i]];
     // Integers, and texts of the column's own set, are compared as they are.
-    const bool recode = v.CharSet != c.CharSet && CheckComparable(c, v);
+    const TCharSetInfo* recodeFrom = v.CharSet != c.CharSet ? CheckComparable(c, v) : nullptr;
     if (v.IsNull()) {
       absent = true;  // "=" never holds for NULL
       continue;
@@ -415,12 +410,12 @@ bool TClientDataSet::Locate(const std::string& fields, const TKeyValues& values)
     }
     p.Bytes = c.Bytes.data();
     p.Ends = c.Ends.data();
-    if (!recode) {
+    if (!recodeFrom) {
       p.Value = v.Text;
       continue;
     }
     if (recoded_.size() < count) recoded_.resize(count);
-    switch (Recode(*FindCharSet(v.CharSet->Id), *c.CharSet, v.Text, recoded_[i])) {
+    switch (Recode(*recodeFrom, *c.CharSet, v.Text, recoded_[i])) {
       case TRecode::Done: p.Value = recoded_[i]; break;
       case TRecode::Unmapped: absent = true; break;  // no value of the column holds it
       case TRecode::Invalid:

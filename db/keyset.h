@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "charsets.h"
@@ -8,6 +9,12 @@
 #include "rowsource.h"
 
 class TDataSetProvider;
+
+// Value `row` of a text column held as one block of bytes and the end of each value in it.
+inline std::string_view TextOfRow(const char* bytes, const std::size_t* ends, std::uint32_t row) {
+  const std::size_t begin = row == 0 ? 0 : ends[row - 1];
+  return {bytes + begin, ends[row] - begin};
+}
 
 struct TIndexDef {
   std::string Name;
@@ -69,15 +76,14 @@ class TClientDataSet : public IKeySet {
     const TCharSetInfo* CharSet = nullptr;  // of a text column
     bool Decodable = false;  // every value checked to be text of CharSet, once needed
     std::string_view TextAt(std::uint32_t row) const {
-      const std::size_t begin = row == 0 ? 0 : Ends[row - 1];
-      return {Bytes.data() + begin, Ends[row] - begin};
+      return TextOfRow(Bytes.data(), Ends.data(), row);
     }
   };
   int FindColumn(const std::string& name) const;  // -1 when absent
   // For a value whose character set is not the column's (an integer's is none): fails where
-  // the two cannot be compared as the engine compares them; true when the value must be
-  // recoded into the column's set first.
-  [[gnu::noinline]] bool CheckComparable(Column& c, const TKeyValue& v);
+  // the two cannot be compared as the engine compares them; otherwise the value's set, from
+  // which it is recoded into the column's.
+  [[gnu::noinline]] const TCharSetInfo* CheckComparable(Column& c, const TKeyValue& v);
   int ColumnOrFail(const std::string& name) const;
   std::vector<int> ParseFields(const std::string& fields) const;
   bool IsNullAt(const Column& c, std::uint32_t row) const;
